@@ -1,0 +1,18 @@
+find_package(GTest REQUIRED)
+
+file(GLOB FERN_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+add_executable(FernWardenTests ${FERN_TEST_SOURCES})
+
+# The tests see the framework exactly as the plug-in's own code does.
+target_include_directories(FernWardenTests PRIVATE
+    $<TARGET_PROPERTY:FernWarden,INCLUDE_DIRECTORIES>)
+target_compile_definitions(FernWardenTests PRIVATE
+    $<TARGET_PROPERTY:FernWarden,COMPILE_DEFINITIONS>
+    FERN_VST3_BUNDLE="$<TARGET_PROPERTY:FernWarden_VST3,JUCE_PLUGIN_ARTEFACT_FILE>"
+    FERN_STANDALONE="$<TARGET_FILE:FernWarden_Standalone>")
+target_compile_options(FernWardenTests PRIVATE -Wall -Wextra -Werror)
+target_link_libraries(FernWardenTests PRIVATE FernWarden GTest::gtest)
+add_dependencies(FernWardenTests FernWarden_VST3 FernWarden_Standalone)
+
+include(GoogleTest)
+gtest_discover_tests(FernWardenTests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)

@@ -1,0 +1,361 @@
+#include "FernWardenProcessor.h"
+
+#include "SmoothedTarget.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace
+{
+    constexpr int oversamplingFactorExponent = 2; // two 2x stages: 4x
+    constexpr double oversamplingRatio = 4.0;
+    constexpr double driveRampSeconds = 0.05;
+    constexpr double volumeRampSeconds = 0.05;
+    constexpr double crossfadeSeconds = 0.01;
+    constexpr float switchThreshold = 0.5f;
+
+    float wetFor (float bypass) noexcept { return bypass > switchThreshold ? 0.0f : 1.0f; }
+
+    // True when any sample of the block is infinite or not a number. Done on the
+    // bit pattern so that it stays exact and vectorises without fast-math.
+    bool holdsNonFinite (const juce::dsp::AudioBlock<float>& block) noexcept
+    {
+        constexpr std::uint32_t exponentMask = 0x7f800000u;
+        std::uint32_t highest = 0;
+
+        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+        {
+            const float* samples = block.getChannelPointer (ch);
+
+            for (size_t i = 0; i < block.getNumSamples(); ++i)
+            {
+                std::uint32_t bits;
+                std::memcpy (&bits, samples + i, sizeof bits);
+                highest = std::max (highest, bits & exponentMask);
+            }
+        }
+
+        return highest == exponentMask;
+    }
+} // namespace
+
+FernWardenProcessor::FernWardenProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "FernWarden", createParameterLayout()),
+      presetManager (apvts)
+{
+    gainParam = apvts.getRawParameterValue ("gain");
+    volumeParam = apvts.getRawParameterValue ("volume");
+    bassParam = apvts.getRawParameterValue ("bass");
+    trebleParam = apvts.getRawParameterValue ("treble");
+    bypassParam = apvts.getRawParameterValue ("bypass");
+
+    presetManager.writeToState();
+}
+
+FernWardenProcessor::~FernWardenProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout FernWardenProcessor::createParameterLayout()
+{
+    const juce::NormalisableRange<float> knobRange (0.0f, 10.0f, 0.01f);
+
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "gain", 1 }, "Gain", knobRange, 5.0f));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "volume", 1 }, "Volume", knobRange, 5.0f));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "bass", 1 }, "Bass",
+                                                              juce::StringArray { "Boom", "Punch" }, 0));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "treble", 1 }, "Treble",
+                                                              juce::StringArray { "Bright", "Dark" }, 0));
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "bypass", 1 }, "Bypass", false));
+    return layout;
+}
+
+const juce::String FernWardenProcessor::getName() const { return "Fern Warden"; }
+
+void FernWardenProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    const int channels = std::max (1, getTotalNumOutputChannels());
+
+    oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
+        static_cast<size_t> (channels), static_cast<size_t> (oversamplingFactorExponent),
+        juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+    oversampler->initProcessing (static_cast<size_t> (samplesPerBlock));
+
+    setLatencySamples (static_cast<int> (std::lround (oversampler->getLatencyInSamples())));
+
+    const double oversampledRate = oversamplingRatio * sampleRate;
+    const float coreRate = static_cast<float> (oversampledRate);
+    coreLeft.prepare (coreRate);
+    coreRight.prepare (coreRate);
+
+    driveSmoothed.reset (oversampledRate, driveRampSeconds);
+    driveSmoothed.setCurrentAndTargetValue (gainParam->load() / 10.0f);
+
+    volumeSmoothed.reset (sampleRate, volumeRampSeconds);
+
+    wetSmoothed.reset (sampleRate, crossfadeSeconds);
+    wetSmoothed.setCurrentAndTargetValue (wetFor (bypassParam->load()));
+
+    if (dryBuffer.getNumChannels() != channels || dryBuffer.getNumSamples() != samplesPerBlock)
+        dryBuffer.setSize (channels, samplesPerBlock);
+}
+
+void FernWardenProcessor::releaseResources() {}
+
+float FernWardenProcessor::volumeToGain (float volume) noexcept
+{
+    if (volume <= 0.0f)
+        return 0.0f;
+
+    // Lower half of the knob: -60 dB to 0 dB; upper half: 0 dB to +20 dB.
+    const float s = volume / 10.0f;
+    const float dB = s < 0.5f ? (s * 60.0f) * 2.0f - 60.0f : ((s - 0.5f) * 20.0f) * 2.0f;
+
+    return dB > -60.0f ? std::pow (10.0f, dB * 0.05f) : 0.0f;
+}
+
+void FernWardenProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int ins = getTotalNumInputChannels();
+    const int outs = getTotalNumOutputChannels();
+    const int n = buffer.getNumSamples();
+
+    for (int ch = ins; ch < outs; ++ch)
+        buffer.clear (ch, 0, n);
+
+    if (ins == 1 && outs == 2 && n > 0)
+        buffer.copyFrom (1, 0, buffer, 0, 0, n);
+
+    const bool punch = bassParam->load() > switchThreshold;
+    const bool dark = trebleParam->load() > switchThreshold;
+    coreLeft.setVoicing (punch, dark);
+    coreRight.setVoicing (punch, dark);
+
+    fernwarden::setTargetValue (driveSmoothed, gainParam->load() / 10.0f);
+    fernwarden::setTargetValue (volumeSmoothed, volumeToGain (volumeParam->load()));
+    fernwarden::setTargetValue (wetSmoothed, wetFor (bypassParam->load()));
+
+    // Before the first prepare there is nothing to process with: stay silent.
+    if (oversampler == nullptr)
+    {
+        buffer.clear();
+        return;
+    }
+
+    // Channels beyond what the last prepare sized for are left silent, and a
+    // block longer than prepared is processed in prepared-size pieces, which
+    // gives the same result as one long block would.
+    const int channels = std::min ({ outs, buffer.getNumChannels(), dryBuffer.getNumChannels() });
+
+    for (int ch = channels; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, n);
+
+    const int chunk = dryBuffer.getNumSamples();
+
+    if (chunk <= 0)
+    {
+        buffer.clear();
+        return;
+    }
+
+    for (int start = 0; start < n; start += chunk)
+        processChunk (buffer, start, std::min (chunk, n - start), channels);
+}
+
+void FernWardenProcessor::processChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numChannels) noexcept
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+        dryBuffer.copyFrom (ch, 0, buffer, ch, start, numSamples);
+
+    auto block = juce::dsp::AudioBlock<float> (buffer)
+                     .getSubsetChannelBlock (0, static_cast<size_t> (numChannels))
+                     .getSubBlock (static_cast<size_t> (start), static_cast<size_t> (numSamples));
+
+    auto up = oversampler->processSamplesUp (block);
+
+    const size_t upChannels = up.getNumChannels();
+    const size_t upSamples = up.getNumSamples();
+    float* left = upChannels > 0 ? up.getChannelPointer (0) : nullptr;
+
+    for (size_t i = 0; i < upSamples; ++i)
+    {
+        const float drive = driveSmoothed.getNextValue();
+
+        if (left != nullptr)
+            left[i] = coreLeft.process (left[i], drive);
+
+        for (size_t ch = 1; ch < upChannels; ++ch)
+        {
+            float* samples = up.getChannelPointer (ch);
+            samples[i] = coreRight.process (samples[i], drive);
+        }
+    }
+
+    oversampler->processSamplesDown (block);
+
+    if (holdsNonFinite (block))
+        recoverFromNonFinite (block);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float vol = volumeSmoothed.getNextValue();
+        const float wet = wetSmoothed.getNextValue();
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            float* out = buffer.getWritePointer (ch, start);
+            const float dry = dryBuffer.getSample (ch, i);
+            out[i] = wet * (vol * out[i]) + (1.0f - wet) * dry;
+        }
+    }
+}
+
+// A NaN or infinity, from the input or grown inside a filter, would otherwise
+// stay in the recursive states for good. Clear every state the way prepare
+// does and let this piece of processed signal fall silent.
+void FernWardenProcessor::recoverFromNonFinite (juce::dsp::AudioBlock<float>& block) noexcept
+{
+    block.clear();
+    oversampler->reset();
+    coreLeft.reset();
+    coreRight.reset();
+}
+
+double FernWardenProcessor::getTailLengthSeconds() const { return 0.0; }
+bool FernWardenProcessor::acceptsMidi() const { return false; }
+bool FernWardenProcessor::producesMidi() const { return false; }
+bool FernWardenProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* FernWardenProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool FernWardenProcessor::hasEditor() const { return true; }
+
+//==============================================================================
+int FernWardenProcessor::getNumPrograms()
+{
+    return static_cast<int> (PresetManager::factory().size());
+}
+
+int FernWardenProcessor::getCurrentProgram()
+{
+    if (presetManager.currentIsUser)
+        return 0;
+
+    const auto& table = PresetManager::factory();
+
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i].name == presetManager.current.name)
+            return static_cast<int> (i);
+
+    return 0;
+}
+
+void FernWardenProcessor::setCurrentProgram (int index)
+{
+    presetManager.loadFactory (index);
+}
+
+const juce::String FernWardenProcessor::getProgramName (int index)
+{
+    const auto& table = PresetManager::factory();
+
+    if (static_cast<unsigned> (index) < table.size())
+        return table[static_cast<size_t> (index)].name;
+
+    return {};
+}
+
+void FernWardenProcessor::changeProgramName (int, const juce::String&) {}
+
+void FernWardenProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    presetManager.writeToState();
+
+    if (const auto xml = apvts.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void FernWardenProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+        return;
+
+    apvts.replaceState (sanitisedState (juce::ValueTree::fromXml (*xml)));
+
+    const auto name = apvts.state.getProperty ("presetName").toString();
+    const bool isUser = apvts.state.getProperty ("presetIsUser");
+
+    if (name.isEmpty())
+    {
+        presetManager.setLoaded (presetManager.capture (PresetManager::factory().front().name), false);
+        return;
+    }
+
+    if (isUser)
+    {
+        PresetManager::Preset preset;
+
+        if (PresetManager::readFile (presetManager.fileFor (name), preset))
+        {
+            presetManager.setLoaded (preset, true);
+            return;
+        }
+    }
+    else
+    {
+        for (const auto& preset : PresetManager::factory())
+        {
+            if (preset.name == name)
+            {
+                presetManager.setLoaded (preset, false);
+                return;
+            }
+        }
+    }
+
+    presetManager.setLoaded (presetManager.capture (name), isUser);
+}
+
+// The parameter tree limits each restored "value" to its range, but a value
+// that is not a number would pass through and reach the audio thread. Such a
+// value becomes the parameter's default.
+juce::ValueTree FernWardenProcessor::sanitisedState (juce::ValueTree state) const
+{
+    for (auto child : state)
+    {
+        if (! child.hasType ("PARAM") || ! child.hasProperty ("value"))
+            continue;
+
+        auto* parameter = apvts.getParameter (child.getProperty ("id").toString());
+
+        if (parameter != nullptr && std::isnan (static_cast<double> (child.getProperty ("value"))))
+            child.setProperty ("value", parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+    }
+
+    return state;
+}
+
+bool FernWardenProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == out;
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new FernWardenProcessor();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <vector>
+
+// The preset service: the current preset, the factory table, user preset files,
+// and the current preset's name and user flag mirrored into the parameter
+// tree's state so that they travel with the plug-in state.
+class PresetManager
+{
+public:
+    struct Preset
+    {
+        juce::String name;
+        float gain = 5.0f;
+        float volume = 5.0f;
+        bool punch = false; // "bass" is "Punch"
+        bool dark = false;  // "treble" is "Dark"
+    };
+
+    explicit PresetManager (juce::AudioProcessorValueTreeState& tree);
+
+    static const std::vector<Preset>& factory();
+
+    void writeToState();
+
+    // Applying, capturing and making presets current. Every operation that makes
+    // a preset current ends by calling onChange, when it is set.
+    void apply (const Preset& preset);
+    Preset capture (const juce::String& name) const;
+    void loadFactory (int index);
+    void setLoaded (const Preset& preset, bool isUser);
+    bool isModified() const;
+
+    // User preset files.
+    static juce::File userFolder();
+    juce::File fileFor (const juce::String& name) const;
+    static juce::String cleanName (const juce::String& typed);
+    static bool readFile (const juce::File& file, Preset& preset);
+    static bool writeFile (const juce::File& file, const Preset& preset);
+    juce::StringArray userPresetNames() const;
+    void loadUser (const juce::String& name);
+    void step (int direction);
+
+    std::function<void()> onChange;
+
+private:
+    void makeCurrent (const Preset& preset, bool isUser);
+
+    juce::AudioProcessorValueTreeState& apvts;
+
+public:
+    Preset current;
+    bool currentIsUser = false;
+
+    JUCE_DECLARE_NON_COPYABLE (PresetManager)
+};
