@@ -756,7 +756,7 @@ def render_knob(size, pivot, seed):
     ph = ribs * th / (2 * math.pi)
     f = ph - np.floor(ph)
     gdist = np.minimum(f, 1 - f) * (2 * math.pi * r / ribs)   # px to nearest groove
-    groove = smoothstep(1.3, 0.0, gdist) * smoothstep(46.5, 48.0, r)
+    groove = smoothstep(1.3, 0.0, gdist) * smoothstep(48.0, 49.5, r)
     h = 13.0 - 3.0 * smoothstep(47.0, 58.0, r) - 5.0 * smoothstep(57.0, 60.5, r)
     h -= 1.1 * groove
     h += 1.6 * smoothstep(47.0, 44.2, r)            # chamfer up to the top face
@@ -777,6 +777,7 @@ def render_knob(size, pivot, seed):
     top_sheen = 0.008 + 0.010 * rings + 0.045 * band * (0.6 + 0.8 * rings)
 
     skirt = skirt_col * (diff * (1 - 0.6 * groove))[..., None] + (0.13 * e * (1 - 0.7 * groove))[..., None]
+    skirt *= (0.65 + 0.55 * smoothstep(60.0, 49.0, r))[..., None]
     col = (skirt * is_skirt[..., None]
            + (0.9 * e + 0.05)[..., None] * is_cham[..., None] * np.array([0.95, 0.96, 0.98], np.float32)
            + (top_col * diff[..., None] + top_sheen[..., None]) * is_top[..., None])
