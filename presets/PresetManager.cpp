@@ -103,9 +103,7 @@ void PresetManager::makeCurrent (const Preset& preset, bool isUser)
     current = preset;
     currentIsUser = isUser;
     writeToState();
-
-    if (onChange)
-        onChange();
+    onChange();
 }
 
 void PresetManager::loadFactory (int index)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChangeCallback.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -44,7 +46,7 @@ public:
     void loadUser (const juce::String& name);
     void step (int direction);
 
-    std::function<void()> onChange;
+    ChangeCallback onChange;
 
 private:
     void makeCurrent (const Preset& preset, bool isUser);

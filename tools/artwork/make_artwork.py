@@ -653,17 +653,22 @@ def draw_toggle(cv, box, down):
     nut = cover(nut_sd)
     cv.darken(sl, window * 0.55 * blur(shift(wash, 1.6, 2.0), 1.5) * (1 - wash))
 
-    # washer: thin, brushed in rings
-    hw = 1.0 * smoothstep(23.0, 21.8, r) + 0.05 * np.sin(r * 9.0)
+    # washer: zinc-plated steel, duller than the nut so the two separate
+    hw = 1.2 * smoothstep(23.0, 21.5, r)
     nx, ny, nz = normals(hw)
-    col = chrome(nx, ny, nz, refl=0.55) + 0.02
+    turn = np.interp(r, np.linspace(0, 30, 40), np.random.default_rng(int(bx)).random(40)).astype(np.float32)
+    zinc = srgb_to_lin((150, 152, 150)) * (0.9 + 0.2 * turn)[..., None]
+    col = zinc * lambert(nx, ny, nz, 0.4)[..., None] * 0.55 + chrome(nx, ny, nz, refl=0.25)
     cv.over(sl, col, wash)
-    cv.darken(sl, window * 0.6 * blur(shift(nut, 2.0, 2.5), 1.8) * (1 - nut) * wash)
+    cv.darken(sl, window * 0.75 * blur(shift(nut, 1.8, 2.2), 1.4) * (1 - nut) * wash)
 
     # nut: flat top with the conical chamfer that rounds its corners
     hn = np.minimum(6.0, 6.0 + (17.6 - r) * 1.3)
     nx, ny, nz = normals(hn)
     col = chrome(nx, ny, nz, refl=0.8) + 0.015
+    # a dark line where the flank turns away reads as a machined edge
+    rim = np.clip(cover(nut_sd + 0.9) * 0 + cover(nut_sd) - cover(nut_sd + 1.0), 0, 1)
+    col *= (1 - 0.55 * rim)[..., None]
     cv.over(sl, col, nut * cover(r - 18.3))
 
     # bushing: threads read as fine rings, then the top face and the bore
@@ -759,14 +764,14 @@ def render_knob(size, pivot, seed):
     groove = smoothstep(1.3, 0.0, gdist) * smoothstep(48.0, 49.5, r)
     h = 13.0 - 3.0 * smoothstep(47.0, 58.0, r) - 5.0 * smoothstep(57.0, 60.5, r)
     h -= 1.1 * groove
-    h += 1.6 * smoothstep(47.0, 44.2, r)            # chamfer up to the top face
-    h -= 0.5 * smoothstep(44.0, 0.0, r)             # the face is dished a touch
+    h += 1.9 * smoothstep(47.2, 43.5, r)            # chamfer up to the top face
+    h -= 0.5 * smoothstep(43.5, 0.0, r)             # the face is dished a touch
     nx, ny, nz = normals(h)
 
     skirt_col = srgb_to_lin((24, 25, 25))
     top_col = srgb_to_lin((30, 32, 32))
-    is_top = smoothstep(44.4, 43.6, r)
-    is_cham = smoothstep(47.4, 46.6, r) * (1 - is_top)
+    is_top = smoothstep(43.8, 43.2, r)
+    is_cham = smoothstep(47.6, 47.0, r) * (1 - is_top)
     is_skirt = 1 - is_top - is_cham
 
     diff = 0.30 + 0.70 * nz ** 3
@@ -779,10 +784,10 @@ def render_knob(size, pivot, seed):
     skirt = skirt_col * (diff * (1 - 0.6 * groove))[..., None] + (0.13 * e * (1 - 0.7 * groove))[..., None]
     skirt *= (0.65 + 0.55 * smoothstep(60.0, 49.0, r))[..., None]
     col = (skirt * is_skirt[..., None]
-           + (0.9 * e + 0.05)[..., None] * is_cham[..., None] * np.array([0.95, 0.96, 0.98], np.float32)
+           + (0.55 * e + 0.10)[..., None] * is_cham[..., None] * np.array([0.95, 0.96, 0.98], np.float32)
            + (top_col * diff[..., None] + top_sheen[..., None]) * is_top[..., None])
     # groove between the chamfer and the top
-    gr = np.clip(cover(np.abs(r - 44.2) - 0.45), 0, 1)
+    gr = np.clip(cover(np.abs(r - 47.8) - 0.5), 0, 1)
     col *= (1 - 0.75 * gr)[..., None]
     # outer rim catches the ring light
     col += (0.10 * np.exp(-((r - 58.6) / 0.9) ** 2))[..., None]
