@@ -1,6 +1,7 @@
 #include "FernWardenProcessor.h"
 
 #include "SmoothedTarget.h"
+#include "editor/FernWardenEditor.h"
 
 #include <cmath>
 #include <cstdint>
@@ -233,7 +234,7 @@ bool FernWardenProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* FernWardenProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new FernWardenEditor (*this);
 }
 
 bool FernWardenProcessor::hasEditor() const { return true; }
