@@ -3,7 +3,9 @@
 
 #include "FernWardenEditor.h"
 
-#include "../engine/FernWardenProcessor.h"
+#include "Palette.h"
+#include "PresetBarGeometry.h"
+#include "engine/FernWardenProcessor.h"
 
 namespace
 {
@@ -211,17 +213,12 @@ juce::PopupMenu FernWardenEditor::buildPresetMenu()
 
 void FernWardenEditor::showPresetMenu()
 {
-    const auto menu = buildPresetMenu();
+    auto menu = buildPresetMenu();
 
     // The menu drops from the whole bar, arrows included, and is at least as
     // wide as the bar.
-    const auto s = editorScale (getWidth());
-    const auto bar = leftArrowArea.getUnion (rightArrowArea);
-    const juce::Rectangle<int> area (juce::roundToInt (bar.getX() * s),
-                                     juce::roundToInt (bar.getY() * s),
-                                     juce::roundToInt (bar.getWidth() * s),
-                                     juce::roundToInt (bar.getHeight() * s));
-    const auto screenArea = localAreaToGlobal (area);
+    const auto bar = PresetBarGeometry::repaintArea (leftArrowArea.getUnion (rightArrowArea), editorScale (getWidth()));
+    const auto screenArea = localAreaToGlobal (bar);
 
     // Inside the editor rather than a window of its own, so the menu stays with
     // the plug-in window in every host.

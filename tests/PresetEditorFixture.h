@@ -10,6 +10,13 @@
 #include <memory>
 #include <vector>
 
+namespace juce
+{
+    // One step of JUCE's message loop: runDispatchLoopUntil exists only with
+    // modal loops enabled, which a plug-in build leaves off.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 // Points HOME at a fresh folder for the life of one test: the user preset
 // folder starts out missing, and nothing can reach the real Documents folder.
 class ScopedTempHome
@@ -40,7 +47,7 @@ private:
 // loop run in between so that menu actions and dialog answers arrive.
 class PresetEditorFixture : public ::testing::Test
 {
-protected:
+public:
     using Access = FernWardenEditorTestAccess;
 
     static constexpr int openingWidth = 553;
@@ -96,7 +103,11 @@ protected:
     // the message loop; this runs it long enough for a whole chain of them.
     static void pump (int milliseconds = 100)
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+        const auto end = juce::Time::currentTimeMillis() + milliseconds;
+
+        while (juce::Time::currentTimeMillis() < end)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
     }
 
     juce::AlertWindow* dialog()
@@ -149,18 +160,12 @@ protected:
         field->insertTextAtCaret (text);
     }
 
-    // A key goes to the focused component and on up through its parents until
-    // one of them takes it, as the window system delivers it.
+    // A key as the window system hands it to the editor's window: to the
+    // focused component, or to the dialog while the dialog is modal.
     void press (const juce::KeyPress& key)
     {
-        auto* target = juce::Component::getCurrentlyFocusedComponent();
         ASSERT_NE (dialog(), nullptr);
-        ASSERT_TRUE (target != nullptr && (target == dialog() || dialog()->isParentOf (target)));
-
-        for (auto* component = target; component != nullptr; component = component->getParentComponent())
-            if (component->keyPressed (key))
-                break;
-
+        editor->getPeer()->handleKeyPress (key);
         pump();
     }
 

@@ -48,13 +48,13 @@ namespace
     std::vector<Row> expectedMenu (const juce::String& tickedFactory, const juce::StringArray& userNames,
                                    const juce::String& tickedUser, bool editable)
     {
-        std::vector<Row> rows { { "header", "Factory" } };
+        std::vector<Row> rows { { "header", "Factory", false, false, noColour } };
 
         for (const auto& preset : PresetManager::factory())
             rows.push_back ({ "item", preset.name, true, preset.name == tickedFactory, noColour });
 
-        rows.push_back ({ "separator" });
-        rows.push_back ({ "header", "My Presets" });
+        rows.push_back ({ "separator", {}, false, false, noColour });
+        rows.push_back ({ "header", "My Presets", false, false, noColour });
 
         if (userNames.isEmpty())
             rows.push_back ({ "item", "None saved yet", false, false, muted });
@@ -62,7 +62,7 @@ namespace
         for (const auto& name : userNames)
             rows.push_back ({ "item", name, true, name == tickedUser, noColour });
 
-        rows.push_back ({ "separator" });
+        rows.push_back ({ "separator", {}, false, false, noColour });
         rows.push_back ({ "item", "Save As...", true, false, muted });
         rows.push_back ({ "item", "Rename...", editable, false, muted });
         rows.push_back ({ "item", "Delete", editable, false, muted });
@@ -90,7 +90,7 @@ namespace
 
     class PresetMenuTest : public PresetEditorFixture
     {
-    protected:
+    public:
         juce::PopupMenu menu() { return Access::buildPresetMenu (*editor); }
     };
 } // namespace
@@ -295,7 +295,8 @@ TEST_F (PresetMenuTest, ShowPresetFolderCreatesTheFolderAndAsksTheSystemToOpenIt
     ASSERT_TRUE (tools.createDirectory());
     const auto opener = tools.getChildFile ("xdg-open");
     ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s' \"$1\" > '" + record.getFullPathName() + ".tmp' && mv '"
-                                         + record.getFullPathName() + ".tmp' '" + record.getFullPathName() + "'\n"));
+                                         + record.getFullPathName() + ".tmp' '" + record.getFullPathName() + "'\n",
+                                         false, false, "\n"));
     ASSERT_TRUE (opener.setExecutePermission (true));
 
     const juce::String path (std::getenv ("PATH"));

@@ -1,0 +1,42 @@
+// A bare X server, as the tests run under, has no window manager, and so no
+// WM_PROTOCOLS atom until some client creates it. JUCE only looks that atom up
+// and then sets the property on every window it makes, which with atom 0 is an
+// X error that ends the process. Creating the atoms before any test runs lets
+// components go on the desktop as they do on a real one.
+
+#include <dlfcn.h>
+
+#include <initializer_list>
+
+namespace
+{
+    struct WindowManagerAtoms
+    {
+        WindowManagerAtoms()
+        {
+            void* library = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+
+            if (library == nullptr)
+                return;
+
+            using OpenDisplay = void* (*) (const char*);
+            using InternAtom = unsigned long (*) (void*, const char*, int);
+            const auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (library, "XOpenDisplay"));
+            const auto internAtom = reinterpret_cast<InternAtom> (dlsym (library, "XInternAtom"));
+
+            if (openDisplay == nullptr || internAtom == nullptr)
+                return;
+
+            // Left open: the server forgets its atoms when its last client leaves.
+            void* display = openDisplay (nullptr);
+
+            if (display == nullptr)
+                return;
+
+            for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE" })
+                internAtom (display, name, 0);
+        }
+    };
+
+    const WindowManagerAtoms windowManagerAtoms;
+} // namespace
