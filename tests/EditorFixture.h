@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FernWardenEditorTestAccess.h"
 #include "editor/FernWardenEditor.h"
 #include "engine/FernWardenProcessor.h"
 
@@ -24,20 +25,6 @@ inline void pumpMessages (int milliseconds = 50)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
 }
-
-// Reaches the editor's private parts for the tests.
-struct FernWardenEditorTestAccess
-{
-    static ArtKnob& gainKnob (FernWardenEditor& e) { return e.gainKnob; }
-    static ArtKnob& volumeKnob (FernWardenEditor& e) { return e.volumeKnob; }
-    static ArtToggle& boomToggle (FernWardenEditor& e) { return e.boomToggle; }
-    static ArtToggle& brightToggle (FernWardenEditor& e) { return e.brightToggle; }
-    static ArtFootswitch& footswitch (FernWardenEditor& e) { return e.footswitch; }
-    static PresetLookAndFeel& lookAndFeel (FernWardenEditor& e) { return e.lookAndFeel; }
-    static juce::Typeface::Ptr typeface (FernWardenEditor& e) { return e.typeface; }
-    static const juce::String& shownPresetText (FernWardenEditor& e) { return e.shownPresetText; }
-    static juce::Rectangle<float> nameArea (FernWardenEditor& e) { return e.nameArea; }
-};
 
 using EditorAccess = FernWardenEditorTestAccess;
 

@@ -2,10 +2,19 @@
 
 #include "editor/FernWardenEditor.h"
 
-// The one door through which tests reach the editor's private preset bar, menu
-// and dialog members.
+// The one door through which tests reach the editor's private parts; defined
+// once here, since every test file must see the same definition.
 struct FernWardenEditorTestAccess
 {
+    static ArtKnob& gainKnob (FernWardenEditor& e) { return e.gainKnob; }
+    static ArtKnob& volumeKnob (FernWardenEditor& e) { return e.volumeKnob; }
+    static ArtToggle& boomToggle (FernWardenEditor& e) { return e.boomToggle; }
+    static ArtToggle& brightToggle (FernWardenEditor& e) { return e.brightToggle; }
+    static ArtFootswitch& footswitch (FernWardenEditor& e) { return e.footswitch; }
+    static juce::Typeface::Ptr typeface (FernWardenEditor& e) { return e.typeface; }
+    static const juce::String& shownPresetText (FernWardenEditor& e) { return e.shownPresetText; }
+    static juce::Rectangle<float> nameArea (FernWardenEditor& e) { return e.nameArea; }
+
     static juce::PopupMenu buildPresetMenu (FernWardenEditor& editor) { return editor.buildPresetMenu(); }
     static void showPresetMenu (FernWardenEditor& editor) { editor.showPresetMenu(); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EditorFixture.h"
 #include "FernWardenEditorTestAccess.h"
 #include "engine/FernWardenProcessor.h"
 
@@ -9,13 +10,6 @@
 #include <cstdlib>
 #include <memory>
 #include <vector>
-
-namespace juce
-{
-    // One step of JUCE's message loop: runDispatchLoopUntil exists only with
-    // modal loops enabled, which a plug-in build leaves off.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 // Points HOME at a fresh folder for the life of one test: the user preset
 // folder starts out missing, and nothing can reach the real Documents folder.
@@ -101,14 +95,7 @@ public:
 
     // Menu actions, button clicks and dialog answers each take a turn or two of
     // the message loop; this runs it long enough for a whole chain of them.
-    static void pump (int milliseconds = 100)
-    {
-        const auto end = juce::Time::currentTimeMillis() + milliseconds;
-
-        while (juce::Time::currentTimeMillis() < end)
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-    }
+    static void pump (int milliseconds = 100) { pumpMessages (milliseconds); }
 
     juce::AlertWindow* dialog()
     {
