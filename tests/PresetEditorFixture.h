@@ -109,6 +109,15 @@ public:
         return nullptr;
     }
 
+    // The message under the title; the window itself keeps it only in the
+    // description it gives accessibility clients, "title. message".
+    juce::String dialogMessage()
+    {
+        auto* window = dialog();
+        return window != nullptr ? window->getDescription().fromFirstOccurrenceOf (window->getName() + ". ", false, false)
+                                 : juce::String();
+    }
+
     juce::TextEditor* nameField()
     {
         auto* window = dialog();
@@ -139,9 +148,12 @@ public:
         return texts;
     }
 
-    // Typing over whatever is selected in the field, as the keyboard would.
+    // Typing over whatever is selected in the field, as the keyboard would,
+    // once the dialog is up: a field's own pending updates from being filled
+    // in run first, as they do before a person can reach the keyboard.
     void type (const juce::String& text)
     {
+        pump (20);
         auto* field = nameField();
         ASSERT_NE (field, nullptr);
         field->insertTextAtCaret (text);
