@@ -52,7 +52,7 @@ public:
 private:
     void processChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numChannels) noexcept;
     void recoverFromNonFinite (juce::dsp::AudioBlock<float>& block) noexcept;
-    juce::ValueTree sanitisedState (juce::ValueTree state) const;
+    juce::ValueTree sanitisedState (const juce::ValueTree& restored) const;
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     fernwarden::SaturationCore coreLeft;
