@@ -350,14 +350,15 @@ void FernWardenProcessor::setStateInformation (const void* data, int sizeInBytes
 // The parameter tree takes a parameter's value from every direct child whose
 // "id" names it, whatever the child's tag, and passes a value that is not a
 // number straight to the parameter; an enormous one overflows on its way to a
-// float. Such values are settled here: not a number becomes the parameter's
-// default, anything else is limited to the parameter's range, as the tree
-// would limit it. The root keeps the state type's own spelling, so that a
-// block accepted under another letter case is saved under the right one.
+// float; and a text it reads only in part stays in the tree as it came, to be
+// saved again and read differently next time. So every such value is settled
+// here into the number the parameter will hold: not a number becomes the
+// parameter's default, anything else is limited to the parameter's range, as
+// the tree would limit it. The root keeps the state type's own spelling, so
+// that a block accepted under another letter case is saved under the right one.
 juce::ValueTree FernWardenProcessor::sanitisedState (const juce::ValueTree& restored) const
 {
-    juce::ValueTree state (apvts.state.getType());
-    state.copyPropertiesAndChildrenFrom (restored, nullptr);
+    auto state = withoutRepeatedProperties (restored, apvts.state.getType());
 
     for (auto child : state)
     {
@@ -368,16 +369,37 @@ juce::ValueTree FernWardenProcessor::sanitisedState (const juce::ValueTree& rest
 
         const auto& range = parameter->getNormalisableRange();
         const auto value = static_cast<double> (child.getProperty ("value"));
+        const auto settled = std::isnan (value) ? parameter->convertFrom0to1 (parameter->getDefaultValue())
+                           : value < static_cast<double> (range.start) ? range.start
+                           : value > static_cast<double> (range.end)   ? range.end
+                                                                        : static_cast<float> (value);
 
-        if (std::isnan (value))
-            child.setProperty ("value", parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
-        else if (value < static_cast<double> (range.start))
-            child.setProperty ("value", range.start, nullptr);
-        else if (value > static_cast<double> (range.end))
-            child.setProperty ("value", range.end, nullptr);
+        child.setProperty ("value", settled, nullptr);
     }
 
     return state;
+}
+
+// A text can name an attribute twice. Everything reads the first of two
+// equally named properties, but writing the tree out again keeps the last, so
+// a restored state would save other values than it holds. Only the first is
+// kept. The nesting depth was limited before the text was parsed.
+juce::ValueTree FernWardenProcessor::withoutRepeatedProperties (const juce::ValueTree& source, const juce::Identifier& type)
+{
+    juce::ValueTree copy (type);
+
+    for (int i = 0; i < source.getNumProperties(); ++i)
+    {
+        const auto name = source.getPropertyName (i);
+
+        if (! copy.hasProperty (name))
+            copy.setProperty (name, source.getProperty (name), nullptr);
+    }
+
+    for (const auto& child : source)
+        copy.appendChild (withoutRepeatedProperties (child, child.getType()), nullptr);
+
+    return copy;
 }
 
 bool FernWardenProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -298,6 +298,7 @@ TEST_F (PluginState, hostileParameterValuesEndInsideTheParameterRanges)
         { "no values", R"(<PARAM id="gain"/><PARAM id="volume"/><PARAM id="bass"/><PARAM id="bypass"/>)", 5.0f, 5.0f, 0.0f, 0.0f },
         { "no children", "", 5.0f, 5.0f, 0.0f, 0.0f },
         { "duplicates: the last one counts", R"(<PARAM id="gain" value="nan"/><PARAM id="gain" value="2"/><PARAM id="volume" value="3"/><PARAM id="volume" value="inf"/>)", 2.0f, 10.0f, 0.0f, 0.0f },
+        { "a value named twice: the first counts", R"(<PARAM id="gain" value="2" value="7"/><PARAM id="volume" value="5x" value="1"/>)", 2.0f, 5.0f, 0.0f, 0.0f },
         { "any tag naming a parameter", R"(<OTHER id="gain" value="nan"/><X id="volume" value="1e999"/>)", 5.0f, 10.0f, 0.0f, 0.0f },
         { "unknown ids and stray attributes", R"(<PARAM id="drive" value="nan"/><PARAM id="gain" value="4" base64:value="AAAA"/><PARAM value="9"/>)", 4.0f, 5.0f, 0.0f, 0.0f },
         { "a binary value", binaryValue, 0.0f, 5.0f, 0.0f, 0.0f },
@@ -324,6 +325,12 @@ TEST_F (PluginState, hostileParameterValuesEndInsideTheParameterRanges)
 
         EXPECT_EQ (p.presetManager.current.name, "Somewhere") << c.what;
         EXPECT_TRUE (std::isfinite (p.presetManager.current.gain)) << c.what;
+
+        // What was restored saves as what it holds.
+        FernWardenProcessor again;
+        restore (again, stateOf (p));
+        for (const auto* id : { "gain", "volume", "bass", "treble", "bypass" })
+            EXPECT_EQ (raw (again, id), raw (p, id)) << c.what << " " << id;
     }
 }
 
