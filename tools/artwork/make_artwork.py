@@ -597,7 +597,6 @@ def draw_lamp_bezel(cv):
     # rounded bezel ring, a flat shoulder, then the lens seat
     t = np.clip((r - 14.0) / 9.0, 0, 1)
     h = 5.0 * np.sqrt(np.clip(1 - ((t - 0.35) / 0.65) ** 2, 0, 1))
-    h += 0.15 * np.cos(r * 4.0) * (r > 14)
     nx, ny, nz = normals(h)
     col = chrome(nx, ny, nz)
     cv.over(sl, col, m * (r > 13.0))
@@ -657,7 +656,7 @@ def draw_toggle(cv, box, down):
     hw = 1.2 * smoothstep(23.0, 21.5, r)
     nx, ny, nz = normals(hw)
     turn = np.interp(r, np.linspace(0, 30, 40), np.random.default_rng(int(bx)).random(40)).astype(np.float32)
-    zinc = srgb_to_lin((150, 152, 150)) * (0.9 + 0.2 * turn)[..., None]
+    zinc = srgb_to_lin((118, 120, 118)) * (0.9 + 0.2 * turn)[..., None]
     col = zinc * lambert(nx, ny, nz, 0.4)[..., None] * 0.55 + chrome(nx, ny, nz, refl=0.25)
     cv.over(sl, col, wash)
     cv.darken(sl, window * 0.75 * blur(shift(nut, 1.8, 2.2), 1.4) * (1 - nut) * wash)
@@ -666,6 +665,9 @@ def draw_toggle(cv, box, down):
     hn = np.minimum(6.0, 6.0 + (17.6 - r) * 1.3)
     nx, ny, nz = normals(hn)
     col = chrome(nx, ny, nz, refl=0.8) + 0.015
+    # the softbox is close, so a flat mirror face still grades across its width
+    grad = np.clip(((X - cx) + (Y - cy)) / 36.0 + 0.5, 0, 1)
+    col *= (1.9 - 1.3 * grad)[..., None]
     # a dark line where the flank turns away reads as a machined edge
     rim = np.clip(cover(nut_sd + 0.9) * 0 + cover(nut_sd) - cover(nut_sd + 1.0), 0, 1)
     col *= (1 - 0.55 * rim)[..., None]
@@ -693,7 +695,7 @@ def draw_toggle(cv, box, down):
     rad = 3.3 + 3.0 * s ** 1.6
     lever_sd = d - rad
     lev = cover(lever_sd)
-    hl = 10.0 + 8.0 * s + np.sqrt(np.clip(rad * rad - d * d, 0, None))
+    hl = 10.0 + 5.0 * s + np.sqrt(np.clip(rad * rad - d * d, 0, None))
     cv.darken(sl, window * 0.65 * blur(shift(lev, 3.0, 3.6), 1.8) * (1 - lev))
     nx, ny, nz = normals(hl)
     col = chrome(nx, ny, nz, refl=0.9) + 0.01
@@ -726,7 +728,8 @@ def draw_footswitch(cv):
     h = np.where(r < 41.8, 12.0 + 0.0 * step, h)
     dome = 12.0 + 12.0 * np.sqrt(np.clip(1 - (r / 38.0) ** 2, 0, 1))
     h = np.where(r < 38.0, dome, h)
-    h = h + 0.04 * np.sin(r * 11.0) * (r > 58)  # turning marks on the flange
+    turn = np.interp(r, np.linspace(0, 70, 120), np.random.default_rng(5).random(120)).astype(np.float32)
+    h = h + 0.12 * turn * (r > 58)  # turning marks on the flange
     nx, ny, nz = normals(h)
     col = chrome(nx, ny, nz, refl=0.85) + 0.012
     # the knurl gets grime in its valleys
