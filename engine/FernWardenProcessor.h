@@ -50,9 +50,12 @@ public:
     PresetManager presetManager;
 
 private:
+    friend struct FernWardenProcessorTestAccess;
+
     void processChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numChannels) noexcept;
     void recoverFromNonFinite (juce::dsp::AudioBlock<float>& block) noexcept;
-    juce::ValueTree sanitisedState (juce::ValueTree state) const;
+    juce::ValueTree sanitisedState (const juce::ValueTree& restored) const;
+    static juce::ValueTree withoutRepeatedProperties (const juce::ValueTree& source, const juce::Identifier& type);
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     fernwarden::SaturationCore coreLeft;

@@ -1,30 +1,16 @@
 #pragma once
 
 #include "FernWardenEditorTestAccess.h"
+#include "MessagePump.h"
+#include "TempHome.h"
 #include "editor/FernWardenEditor.h"
 #include "engine/FernWardenProcessor.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 
-namespace juce
-{
-    // JUCE's own step of its message loop (JUCE 7 offers runDispatchLoopUntil
-    // only with modal loops enabled, which the plug-in does not enable).
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
-// Runs the message loop on this, the message thread, for a while.
-inline void pumpMessages (int milliseconds = 50)
-{
-    const auto end = juce::Time::currentTimeMillis() + milliseconds;
-
-    while (juce::Time::currentTimeMillis() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
+using testing_support::pumpMessages;
 
 using EditorAccess = FernWardenEditorTestAccess;
 
@@ -35,12 +21,6 @@ class EditorFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const char* previous = std::getenv ("HOME");
-        previousHome = previous != nullptr ? previous : "";
-        home = juce::File::createTempFile ("fern-warden-editor-home");
-        home.createDirectory();
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
         processor = std::make_unique<FernWardenProcessor>();
         editor.reset (static_cast<FernWardenEditor*> (processor->createEditor()));
     }
@@ -49,8 +29,6 @@ protected:
     {
         editor.reset();
         processor.reset();
-        setenv ("HOME", previousHome.toRawUTF8(), 1);
-        home.deleteRecursively();
     }
 
     void setParameter (const juce::String& id, float value)
@@ -64,8 +42,7 @@ protected:
     // The editor drawn at its current size, children included.
     juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
 
-    juce::String previousHome;
-    juce::File home;
+    TempHome home;
     std::unique_ptr<FernWardenProcessor> processor;
     std::unique_ptr<FernWardenEditor> editor;
 };

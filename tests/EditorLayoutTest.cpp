@@ -128,11 +128,11 @@ TEST_F (EditorLayout, ClicksOnTheSwitchesAndFootswitchFlipTheirParameters)
         EXPECT_EQ (rawValue (c.parameter), 0.0f);
 
         c.button.triggerClick();
-        pumpMessages();
+        pumpMessages (50);
         EXPECT_EQ (rawValue (c.parameter), 1.0f);
 
         c.button.triggerClick();
-        pumpMessages();
+        pumpMessages (50);
         EXPECT_EQ (rawValue (c.parameter), 0.0f);
     }
 }
@@ -194,7 +194,7 @@ TEST_F (EditorLayout, ClosingTheEditorReleasesTheCallbackAndTheBypassListener)
     // Nothing of the editor is reached any more.
     setParameter ("bypass", 1.0f);
     processor->presetManager.loadFactory (3);
-    pumpMessages();
+    pumpMessages (50);
 
     // A new editor takes the callback over afresh.
     editor.reset (static_cast<FernWardenEditor*> (processor->createEditor()));

@@ -149,7 +149,7 @@ TEST_F (EditorPaint, TimerNoticesOnlyAChangeOfThePresetText)
 
 TEST_F (EditorPaint, PresetAndBypassChangesAskForOneRepaintLater)
 {
-    pumpMessages();
+    pumpMessages (50);
     EXPECT_FALSE (editor->isUpdatePending());
 
     std::thread host ([this] {
@@ -158,7 +158,7 @@ TEST_F (EditorPaint, PresetAndBypassChangesAskForOneRepaintLater)
     });
     host.join();
     EXPECT_TRUE (editor->isUpdatePending());
-    pumpMessages();
+    pumpMessages (50);
     EXPECT_FALSE (editor->isUpdatePending());
 
     // Re-selecting the current preset still asks.
@@ -201,7 +201,7 @@ TEST_F (EditorPaint, SwitchImageIsDrawnOnlyWhileOn)
         const auto area = c.toggle.getBounds();
 
         setParameter (c.parameter, 0.0f);
-        pumpMessages();
+        pumpMessages (50);
         const auto off = snapshot();
         c.toggle.setVisible (false);
         const auto withoutSwitch = snapshot();
@@ -209,13 +209,13 @@ TEST_F (EditorPaint, SwitchImageIsDrawnOnlyWhileOn)
         EXPECT_TRUE (samePixels (off, withoutSwitch, area));
 
         setParameter (c.parameter, 1.0f);
-        pumpMessages(); // the attachment sets the button on the message thread
+        pumpMessages (50); // the attachment sets the button on the message thread
         const auto on = snapshot();
         EXPECT_FALSE (samePixels (off, on, area));
         // Besides the switch only the preset bar changes: the preset is now modified.
         EXPECT_EQ (differencesOutside (off, on, area.getUnion ({ 157, 46, 236, 25 })), 0);
         setParameter (c.parameter, 0.0f);
-        pumpMessages();
+        pumpMessages (50);
     }
 }
 
@@ -229,7 +229,7 @@ TEST_F (EditorPaint, PresetNameGainsTheMarkerWhenAKnobMoves)
 
     const auto before = snapshot();
     setParameter ("gain", 5.01f);
-    pumpMessages();
+    pumpMessages (50);
     const auto after = snapshot();
 
     // The triangle sits 16 pixels after the text it follows: the marked text is
@@ -248,6 +248,6 @@ TEST_F (EditorPaint, PresetNameGainsTheMarkerWhenAKnobMoves)
     EXPECT_EQ (differencesOutside (before, after, bar.getUnion (knob)), 0);
 
     setParameter ("gain", 5.0f);
-    pumpMessages();
+    pumpMessages (50);
     EXPECT_TRUE (samePixels (snapshot(), before, before.getBounds()));
 }

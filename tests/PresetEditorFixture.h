@@ -7,34 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <vector>
-
-// Points HOME at a fresh folder for the life of one test: the user preset
-// folder starts out missing, and nothing can reach the real Documents folder.
-class ScopedTempHome
-{
-public:
-    ScopedTempHome()
-        : previous (std::getenv ("HOME")), folder (juce::File::createTempFile ("fern-warden-test-home"))
-    {
-        folder.createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScopedTempHome()
-    {
-        setenv ("HOME", previous.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-
-    juce::File documents() const { return folder.getChildFile ("Documents"); }
-
-private:
-    juce::String previous;
-    juce::File folder;
-};
 
 // A processor and its editor on the desktop, driven the way a user drives them:
 // clicks on the bar, keys and button clicks in the dialogs, with the message
@@ -186,7 +160,7 @@ public:
         FAIL() << "no button " << buttonText;
     }
 
-    ScopedTempHome home;
+    TempHome home;
     FernWardenProcessor processor;
     std::unique_ptr<FernWardenEditor> editor;
 };

@@ -1,5 +1,6 @@
 #include "PresetEditorFixture.h"
 
+#include <cstdlib>
 #include <functional>
 
 namespace
