@@ -47,18 +47,37 @@ namespace
 } // namespace
 
 // The built program, started as a user would, opens a window showing the
-// editor on its background.
+// editor on its background. It gets an X display of its own, so that windows
+// of tests running alongside cannot cover it in the screenshot.
 TEST (Standalone, ShowsTheEditorInItsWindow)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs a display";
+    // Children that outlive a failed assertion would hold the test's output open.
+    struct KilledOnExit : juce::ChildProcess
+    {
+        ~KilledOnExit() { kill(); }
+    };
+
+    KilledOnExit xserver;
+    ASSERT_TRUE (xserver.start (juce::StringArray { "Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
+                                                    "1280x1024x24" }))
+        << "needs Xvfb";
+
+    // Xvfb writes its display number and a line end once it is ready; the
+    // pipe is read a byte at a time, as a longer read would wait for more.
+    juce::String number;
+    for (char c = 0; number.length() < 8 && xserver.readProcessOutput (&c, 1) == 1 && c != '\n';)
+        number += c;
+    const auto display = ":" + number.trim();
+    ASSERT_GT (display.length(), 1) << "Xvfb gave no display number";
+    const auto onDisplay = "DISPLAY=" + display + " ";
 
     const auto home = juce::File::createTempFile ("fern-warden-standalone-home");
     home.createDirectory();
     const auto screenshot = home.getChildFile ("window.png");
 
-    juce::ChildProcess program;
-    ASSERT_TRUE (program.start (juce::StringArray { "/usr/bin/env", "HOME=" + home.getFullPathName(), FERN_STANDALONE },
+    KilledOnExit program;
+    ASSERT_TRUE (program.start (juce::StringArray { "/usr/bin/env", "HOME=" + home.getFullPathName(), "DISPLAY=" + display,
+                                                    FERN_STANDALONE },
                                 0));
 
     juce::String window;
@@ -66,13 +85,13 @@ TEST (Standalone, ShowsTheEditorInItsWindow)
     for (int attempt = 0; attempt < 100 && window.isEmpty(); ++attempt)
     {
         juce::Thread::sleep (200);
-        window = run ("xdotool search --onlyvisible --name '^Fern Warden$' 2>/dev/null").trim().upToFirstOccurrenceOf ("\n", false, false);
+        window = run (onDisplay + "xdotool search --onlyvisible --name '^Fern Warden$' 2>/dev/null").trim().upToFirstOccurrenceOf ("\n", false, false);
     }
 
     if (window.isNotEmpty())
     {
         juce::Thread::sleep (1500); // the first paint
-        run ("import -window " + window + " '" + screenshot.getFullPathName() + "'");
+        run (onDisplay + "import -window " + window + " '" + screenshot.getFullPathName() + "'");
     }
 
     program.kill();
