@@ -8,7 +8,7 @@ target_include_directories(FernWardenTests PRIVATE
     $<TARGET_PROPERTY:FernWarden,INCLUDE_DIRECTORIES>)
 target_compile_definitions(FernWardenTests PRIVATE
     $<TARGET_PROPERTY:FernWarden,COMPILE_DEFINITIONS>
-    FERN_VST3_BUNDLE="$<TARGET_PROPERTY:FernWarden_VST3,JUCE_PLUGIN_ARTEFACT_FILE>"
+    FERN_VST3_BUNDLE="$<TARGET_GENEX_EVAL:FernWarden_VST3,$<TARGET_PROPERTY:FernWarden_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
     FERN_STANDALONE="$<TARGET_FILE:FernWarden_Standalone>")
 target_compile_options(FernWardenTests PRIVATE -Wall -Wextra -Werror)
 target_link_libraries(FernWardenTests PRIVATE FernWarden GTest::gtest)

@@ -50,6 +50,8 @@ public:
     PresetManager presetManager;
 
 private:
+    friend struct FernWardenProcessorTestAccess;
+
     void processChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numChannels) noexcept;
     void recoverFromNonFinite (juce::dsp::AudioBlock<float>& block) noexcept;
     juce::ValueTree sanitisedState (juce::ValueTree state) const;

@@ -356,9 +356,8 @@ def fern_frond(line, fill, base, ctrl, tip, pairs, reach, seed):
             for s in np.linspace(0, 1, 60):
                 wd = 0.19 * L * math.sin(math.pi * min(1.0, s * 1.05)) ** 0.7
                 wd *= 0.72 + 0.28 * abs(math.sin(math.pi * s * lobes))
-                bend = 0.10 * L * s * s * side
-                c = p + d * L * s + nrm * 0 + tg * bend * 0.0 + perp * bend * 0.0
-                c = c + tg * (0.12 * L * s * s)
+                # leaflets sweep toward the tip as they grow
+                c = p + d * L * s + tg * (0.12 * L * s * s)
                 left.append(tuple(c + perp * wd))
                 right.append(tuple(c - perp * wd))
             poly = left + right[::-1]
@@ -383,7 +382,7 @@ def build_panel(font_path):
     cv.rgb[:] = table
 
     # --- enclosure body ---
-    E0, E1, ER, BEV = 12.0, None, 50.0, 24.0
+    E0, ER, BEV = 12.0, 50.0, 24.0
     sd_body = sd_rrect(X, Y, E0, E0, W - E0, H - E0, ER)
     body = cover(sd_body)
     # contact + cast shadow on the table
@@ -443,9 +442,6 @@ def build_panel(font_path):
         cx = bx + bw / 2
         draw_text(dc, font(16, 700), top, cx, by - 12, spacing=0.2)
         draw_text(dc, font(16, 700), bot, cx, by + bh + 13, spacing=0.2)
-        # little position pips next to the captions
-        for yy, fill_ in ((by - 12, True), (by + bh + 13, False)):
-            pass
 
     # product name and maker
     draw_text(dc, font(108, 700), "Fern Warden", 553, 752)
@@ -453,7 +449,9 @@ def build_panel(font_path):
     for x0, x1 in ((360, 444), (662, 746)):
         dl.line([x0 * S, 836 * S, x1 * S, 836 * S], fill=255, width=int(1.4 * S))
     draw_text(dc, font(30, 400), "Bracken Mill Audio", 553, 1236, spacing=0.04)
-    draw_text(dl, font(11, 600), "HAND ASSEMBLED  \u00b7  ANALOG SOUL", 553, 1272, spacing=0.35)
+    for x0, x1 in ((500, 538), (568, 606)):
+        dl.line([x0 * S, 1270 * S, x1 * S, 1270 * S], fill=255, width=int(1.2 * S))
+    dl.polygon([(553 * S, 1266 * S), (557 * S, 1270 * S), (553 * S, 1274 * S), (549 * S, 1270 * S)], fill=255)
 
     ink_c = np.asarray(ink_c, np.float32) / 255
     ink_l = np.asarray(ink_l, np.float32) / 255
@@ -530,7 +528,6 @@ def build_panel(font_path):
         # triangle via three half-planes
         u = (LX - ax) * dirn
         v = LY - ay
-        sdt = np.maximum(np.maximum(-u - 5.5, 0.55 * u + np.abs(v) * 0.84 - 4.2), 0)
         sdt = np.maximum(u - 7.0, np.maximum(-u - 6.0, np.abs(v) - (7.0 - (u + 6.0) * 7.0 / 13.0)))
         tri = cover(sdt)
         cv.add(sl, (0.05 * blur(tri, 2.5))[..., None] * srgb_to_lin(CREAM))
@@ -597,7 +594,6 @@ def draw_lamp_bezel(cv):
     # rounded bezel ring, a flat shoulder, then the lens seat
     t = np.clip((r - 14.0) / 9.0, 0, 1)
     h = 5.0 * np.sqrt(np.clip(1 - ((t - 0.35) / 0.65) ** 2, 0, 1))
-    h += 0.15 * np.cos(r * 4.0) * (r > 14)
     nx, ny, nz = normals(h)
     col = chrome(nx, ny, nz)
     cv.over(sl, col, m * (r > 13.0))
@@ -614,19 +610,19 @@ def draw_lamp(cv, lit):
     seat = cover(r - 14.2) - cover(r - 12.6)
     dome = 4.0 * np.sqrt(np.clip(1 - (r / 13.0) ** 2, 0, 1))
     nx, ny, nz = normals(dome)
-    spec = env_studio(nx, ny, nz)
-    spec = 0.06 * spec + 0.9 * smoothstep(1.5, 3.5, spec)  # glass only shows the softbox
+    glint = env_studio(nx, ny, nz)
+    glint = 0.06 * glint + 0.9 * smoothstep(1.5, 3.5, glint)  # glass only shows the softbox
     if lit:
         core = np.exp(-(r / 7.5) ** 2)
         lime = srgb_to_lin(LIME)
         hot = np.array([0.95, 1.0, 0.55], np.float32)
         col = lime[None, None, :] * (0.9 + 0.5 * smoothstep(13, 4, r))[..., None] + hot * (1.6 * core)[..., None]
-        col = col + spec[..., None] * 0.5
+        col = col + glint[..., None] * 0.5
     else:
         base = srgb_to_lin((34, 44, 18))
         inner = 0.6 + 0.5 * np.exp(-((r - 6.0) / 3.5) ** 2)  # the die's reflector ring
         col = base[None, None, :] * inner[..., None] * (0.55 + 0.45 * smoothstep(13, 3, r))[..., None]
-        col = col + spec[..., None]
+        col = col + glint[..., None]
     cv.over(sl, col, lens)
     cv.darken(sl, 0.75 * np.clip(seat, 0, 1))
     if lit:
@@ -657,7 +653,7 @@ def draw_toggle(cv, box, down):
     hw = 1.2 * smoothstep(23.0, 21.5, r)
     nx, ny, nz = normals(hw)
     turn = np.interp(r, np.linspace(0, 30, 40), np.random.default_rng(int(bx)).random(40)).astype(np.float32)
-    zinc = srgb_to_lin((150, 152, 150)) * (0.9 + 0.2 * turn)[..., None]
+    zinc = srgb_to_lin((118, 120, 118)) * (0.9 + 0.2 * turn)[..., None]
     col = zinc * lambert(nx, ny, nz, 0.4)[..., None] * 0.55 + chrome(nx, ny, nz, refl=0.25)
     cv.over(sl, col, wash)
     cv.darken(sl, window * 0.75 * blur(shift(nut, 1.8, 2.2), 1.4) * (1 - nut) * wash)
@@ -666,8 +662,11 @@ def draw_toggle(cv, box, down):
     hn = np.minimum(6.0, 6.0 + (17.6 - r) * 1.3)
     nx, ny, nz = normals(hn)
     col = chrome(nx, ny, nz, refl=0.8) + 0.015
+    # the softbox is close, so a flat mirror face still grades across its width
+    grad = np.clip(((X - cx) + (Y - cy)) / 36.0 + 0.5, 0, 1)
+    col *= (1.9 - 1.3 * grad)[..., None]
     # a dark line where the flank turns away reads as a machined edge
-    rim = np.clip(cover(nut_sd + 0.9) * 0 + cover(nut_sd) - cover(nut_sd + 1.0), 0, 1)
+    rim = np.clip(cover(nut_sd) - cover(nut_sd + 1.0), 0, 1)
     col *= (1 - 0.55 * rim)[..., None]
     cv.over(sl, col, nut * cover(r - 18.3))
 
@@ -693,7 +692,7 @@ def draw_toggle(cv, box, down):
     rad = 3.3 + 3.0 * s ** 1.6
     lever_sd = d - rad
     lev = cover(lever_sd)
-    hl = 10.0 + 8.0 * s + np.sqrt(np.clip(rad * rad - d * d, 0, None))
+    hl = 10.0 + 5.0 * s + np.sqrt(np.clip(rad * rad - d * d, 0, None))
     cv.darken(sl, window * 0.65 * blur(shift(lev, 3.0, 3.6), 1.8) * (1 - lev))
     nx, ny, nz = normals(hl)
     col = chrome(nx, ny, nz, refl=0.9) + 0.01
@@ -722,11 +721,11 @@ def draw_footswitch(cv):
     ring_base = 2.5 + 9.0 * smoothstep(59.0, 55.0, r)
     h = np.maximum(h, ring_base * (r < 59.0) + kn * 1.6 * knurl)
     # polished step and the domed cap
-    step = smoothstep(42.5, 41.0, r)
-    h = np.where(r < 41.8, 12.0 + 0.0 * step, h)
+    h = np.where(r < 41.8, 12.0, h)
     dome = 12.0 + 12.0 * np.sqrt(np.clip(1 - (r / 38.0) ** 2, 0, 1))
     h = np.where(r < 38.0, dome, h)
-    h = h + 0.04 * np.sin(r * 11.0) * (r > 58)  # turning marks on the flange
+    turn = np.interp(r, np.linspace(0, 70, 120), np.random.default_rng(5).random(120)).astype(np.float32)
+    h = h + 0.12 * turn * (r > 58)  # turning marks on the flange
     nx, ny, nz = normals(h)
     col = chrome(nx, ny, nz, refl=0.85) + 0.012
     # the knurl gets grime in its valleys

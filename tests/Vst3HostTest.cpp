@@ -1,0 +1,268 @@
+// Loads the built VST3 bundle through the framework's VST3 hosting, the way a
+// DAW does, and checks what a host sees of it.
+
+#include "MessagePump.h"
+#include "ProcessorFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+using namespace testing_support;
+
+namespace
+{
+struct HostedPlugin
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+
+    HostedPlugin() { format.findAllTypesForFile (types, FERN_VST3_BUNDLE); }
+
+    std::unique_ptr<juce::AudioPluginInstance> create (double rate = 48000.0, int block = 512)
+    {
+        if (types.isEmpty())
+            return {};
+
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (*types[0], rate, block, error);
+        EXPECT_TRUE (error.isEmpty()) << error;
+        return instance;
+    }
+};
+
+juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->getName (100) == name)
+            return parameter;
+    return nullptr;
+}
+
+void settle() { pumpMessages (300); }
+
+// The hosted state wraps the plug-in's own block (base64, under "IComponent").
+juce::MemoryBlock componentBlock (const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock block;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        if (auto* component = xml->getChildByName ("IComponent"))
+            block.fromBase64Encoding (component->getAllSubText());
+    return block;
+}
+
+juce::MemoryBlock withComponentBlock (const juce::MemoryBlock& hostState, const juce::MemoryBlock& block)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* component = xml->getChildByName ("IComponent");
+    component->deleteAllTextElements();
+    component->addTextElement (block.toBase64Encoding());
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*xml, result);
+    return result;
+}
+
+std::unique_ptr<juce::XmlElement> pluginStateXml (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation (hostState);
+    const auto block = componentBlock (hostState);
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+}
+
+juce::String valueText (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    auto* parameter = parameterNamed (plugin, name);
+    return parameter != nullptr ? parameter->getCurrentValueAsText() : juce::String ("<missing>");
+}
+} // namespace
+
+TEST (Vst3Host, TheBundleRegistersOneEffectUnderItsFixedIdentity)
+{
+    HostedPlugin host;
+    ASSERT_EQ (host.types.size(), 1) << FERN_VST3_BUNDLE;
+    const auto& d = *host.types[0];
+
+    EXPECT_EQ (d.name, "Fern Warden");
+    EXPECT_EQ (d.manufacturerName, "Bracken Mill Audio");
+    EXPECT_EQ (d.version, "0.2.1");
+    EXPECT_EQ (d.category, "Fx|Distortion");
+    EXPECT_FALSE (d.isInstrument);
+
+    // Hosts recall projects by the component class id, formed from the maker
+    // and plug-in codes; it must never change.
+    const std::array<juce::uint32, 4> classId { 0xABCDEF01u, 0x9182FAEBu, 0x426b6d61u /* Bkma */, 0x46726e77u /* Frnw */ };
+    juce::uint32 hash = 0;
+    for (auto word : classId)
+        hash = hash * 31 + word;
+    EXPECT_EQ (d.uniqueId, (int) hash);
+}
+
+TEST (Vst3Host, TheHostSeesTheFiveParametersProgramsAndLatency)
+{
+    HostedPlugin host;
+    auto plugin = host.create();
+    ASSERT_NE (plugin, nullptr);
+
+    const std::vector<std::pair<juce::String, juce::String>> expected {
+        { "Gain", "5.00" }, { "Volume", "5.00" }, { "Bass", "Boom" }, { "Treble", "Bright" }, { "Bypass", "Off" }
+    };
+    const auto& parameters = plugin->getParameters();
+    ASSERT_GE (parameters.size(), 5);
+
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ (parameters[(int) i]->getName (100), expected[i].first);
+        EXPECT_EQ (parameters[(int) i]->getCurrentValueAsText(), expected[i].second) << expected[i].first;
+        EXPECT_TRUE (parameters[(int) i]->isAutomatable());
+    }
+
+    EXPECT_NE (plugin->getBypassParameter(), nullptr) << "the host gets a bypass of its own";
+
+    ASSERT_EQ (plugin->getNumPrograms(), 8);
+    const juce::StringArray names { "Open Fern", "Lifeline", "Heart Line", "Fate Line",
+                                    "Tea Leaves", "Crystal Ball", "Fortune Teller", "Third Eye" };
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (plugin->getProgramName (i), names[i]);
+
+    plugin->prepareToPlay (48000.0, 512);
+    settle(); // the plug-in announces its latency through the host's restart call
+    FernWardenProcessor direct;
+    direct.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (plugin->getLatencySamples(), direct.getLatencySamples());
+    EXPECT_GT (plugin->getLatencySamples(), 0);
+    plugin->releaseResources();
+}
+
+TEST (Vst3Host, OnlyMatchingMonoOrStereoLayoutsAreAccepted)
+{
+    HostedPlugin host;
+    auto plugin = host.create();
+    ASSERT_NE (plugin, nullptr);
+
+    using Set = juce::AudioChannelSet;
+    const std::vector<std::tuple<Set, Set, bool>> cases {
+        { Set::mono(), Set::mono(), true },     { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::stereo(), false },  { Set::stereo(), Set::mono(), false },
+        { Set::create5point1(), Set::create5point1(), false },
+    };
+
+    for (const auto& [in, out, accepted] : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (in);
+        layout.outputBuses.add (out);
+        EXPECT_EQ (plugin->checkBusesLayoutSupported (layout), accepted) << in.getDescription() << " -> "
+                                                                         << out.getDescription();
+    }
+}
+
+TEST (Vst3Host, AudioComesOutFiniteAndBypassGivesTheDryInput)
+{
+    HostedPlugin host;
+    auto plugin = host.create();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+    juce::MidiBuffer midi;
+
+    auto processed = pluckedTone (2, 512, 48000.0);
+    for (int block = 0; block < 10; ++block)
+    {
+        processed = pluckedTone (2, 512, 48000.0, (unsigned) block);
+        plugin->processBlock (processed, midi);
+        ASSERT_TRUE (allFinite (processed));
+    }
+    EXPECT_GT (processed.getMagnitude (0, 512), 0.01f);
+
+    parameterNamed (*plugin, "Bypass")->setValueNotifyingHost (1.0f);
+
+    // The crossfade to the dry input takes 10 ms; after it, the input comes out untouched.
+    for (int block = 0; block < 4; ++block)
+    {
+        auto warmUp = pluckedTone (2, 512, 48000.0, 50u + (unsigned) block);
+        plugin->processBlock (warmUp, midi);
+    }
+
+    const auto input = pluckedTone (2, 512, 48000.0, 99);
+    auto output = input;
+    plugin->processBlock (output, midi);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i)) << "sample " << i;
+
+    plugin->releaseResources();
+}
+
+TEST (Vst3Host, ProgramFiveSetsItsValuesAndLeavesBypassAlone)
+{
+    HostedPlugin host;
+    auto plugin = host.create();
+    ASSERT_NE (plugin, nullptr);
+
+    parameterNamed (*plugin, "Bypass")->setValueNotifyingHost (1.0f);
+    settle();
+    plugin->setCurrentProgram (5);
+    settle();
+
+    EXPECT_EQ (plugin->getCurrentProgram(), 5);
+
+    // What the plug-in now holds, as it would save it with the project.
+    const auto state = pluginStateXml (*plugin);
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getStringAttribute ("presetName"), "Crystal Ball");
+    EXPECT_FALSE (state->getBoolAttribute ("presetIsUser"));
+
+    const std::map<juce::String, double> expected { { "gain", 7.0 }, { "volume", 4.6 }, { "bass", 1.0 },
+                                                    { "treble", 0.0 }, { "bypass", 1.0 } };
+    for (auto* param : state->getChildWithTagNameIterator ("PARAM"))
+        EXPECT_NEAR (param->getDoubleAttribute ("value"), expected.at (param->getStringAttribute ("id")), 1e-6)
+            << param->getStringAttribute ("id");
+}
+
+TEST (Vst3Host, AStateFromOneInstanceRestoresParametersAndTheUserPresetInAnother)
+{
+    // The user preset named in the state must exist as a file to stay a user preset.
+    const auto presetFile = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                                .getChildFile ("Bracken Mill Audio/Fern Warden/Presets/My Tone.fwsp");
+    ASSERT_TRUE (presetFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE (presetFile.replaceWithText (R"(<FERN_WARDEN_PRESET version="1" gain="3.5" volume="6.0" punch="1" dark="0"/>)"));
+
+    HostedPlugin host;
+    auto first = host.create();
+    auto second = host.create();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+
+    // Make "My Tone" the first instance's current user preset, through a restore.
+    FernWardenProcessor direct;
+    direct.presetManager.setLoaded (direct.presetManager.capture ("My Tone"), true);
+    setParameter (direct, "gain", 3.5f);
+    setParameter (direct, "volume", 7.25f);
+    setParameter (direct, "treble", 1.0f);
+    juce::MemoryBlock block;
+    direct.getStateInformation (block);
+
+    juce::MemoryBlock hostState;
+    first->getStateInformation (hostState);
+    first->setStateInformation (withComponentBlock (hostState, block).getData(), (int) withComponentBlock (hostState, block).getSize());
+    settle();
+
+    juce::MemoryBlock saved;
+    first->getStateInformation (saved);
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+    settle();
+
+    EXPECT_EQ (valueText (*second, "Gain"), "3.50");
+    EXPECT_EQ (valueText (*second, "Volume"), "7.25");
+    EXPECT_EQ (valueText (*second, "Treble"), "Dark");
+
+    const auto state = pluginStateXml (*second);
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getStringAttribute ("presetName"), "My Tone");
+    EXPECT_TRUE (state->getBoolAttribute ("presetIsUser"));
+
+    presetFile.deleteFile();
+}
