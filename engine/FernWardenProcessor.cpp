@@ -1,5 +1,6 @@
 #include "FernWardenProcessor.h"
 
+#include "SaturationBlock.h"
 #include "SmoothedTarget.h"
 
 #include <cmath>
@@ -178,23 +179,7 @@ void FernWardenProcessor::processChunk (juce::AudioBuffer<float>& buffer, int st
 
     auto up = oversampler->processSamplesUp (block);
 
-    const size_t upChannels = up.getNumChannels();
-    const size_t upSamples = up.getNumSamples();
-    float* left = upChannels > 0 ? up.getChannelPointer (0) : nullptr;
-
-    for (size_t i = 0; i < upSamples; ++i)
-    {
-        const float drive = driveSmoothed.getNextValue();
-
-        if (left != nullptr)
-            left[i] = coreLeft.process (left[i], drive);
-
-        for (size_t ch = 1; ch < upChannels; ++ch)
-        {
-            float* samples = up.getChannelPointer (ch);
-            samples[i] = coreRight.process (samples[i], drive);
-        }
-    }
+    saturate (up);
 
     oversampler->processSamplesDown (block);
 
@@ -211,6 +196,53 @@ void FernWardenProcessor::processChunk (juce::AudioBuffer<float>& buffer, int st
             float* out = buffer.getWritePointer (ch, start);
             const float dry = dryBuffer.getSample (ch, i);
             out[i] = wet * (vol * out[i]) + (1.0f - wet) * dry;
+        }
+    }
+}
+
+// Every oversampled sample of channel 0 goes through coreLeft and of every
+// other channel through coreRight, with one smoothed drive value per sample
+// index. Mono and stereo take the block path, which gives the per-sample
+// cores' result much faster; more channels, which the bus layouts never
+// allow, would share coreRight sample by sample.
+void FernWardenProcessor::saturate (juce::dsp::AudioBlock<float>& up) noexcept
+{
+    constexpr size_t blockPathChannels = 2;
+    const size_t upChannels = up.getNumChannels();
+    const int upSamples = static_cast<int> (up.getNumSamples());
+
+    if (upChannels <= blockPathChannels)
+    {
+        fernwarden::SaturationCore* cores[blockPathChannels] = { &coreLeft, &coreRight };
+        float* channels[blockPathChannels] = {};
+        float drive[fernwarden::kSaturationBlockSize];
+
+        for (int start = 0; start < upSamples; start += fernwarden::kSaturationBlockSize)
+        {
+            const int count = std::min (fernwarden::kSaturationBlockSize, upSamples - start);
+
+            for (int i = 0; i < count; ++i)
+                drive[i] = driveSmoothed.getNextValue();
+
+            for (size_t ch = 0; ch < upChannels; ++ch)
+                channels[ch] = up.getChannelPointer (ch) + start;
+
+            fernwarden::processSaturationBlock (cores, channels, static_cast<int> (upChannels), drive, count);
+        }
+
+        return;
+    }
+
+    for (int i = 0; i < upSamples; ++i)
+    {
+        const float drive = driveSmoothed.getNextValue();
+        float* left = up.getChannelPointer (0);
+        left[i] = coreLeft.process (left[i], drive);
+
+        for (size_t ch = 1; ch < upChannels; ++ch)
+        {
+            float* samples = up.getChannelPointer (ch);
+            samples[i] = coreRight.process (samples[i], drive);
         }
     }
 }

@@ -53,6 +53,7 @@ private:
     friend struct FernWardenProcessorTestAccess;
 
     void processChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numChannels) noexcept;
+    void saturate (juce::dsp::AudioBlock<float>& up) noexcept;
     void recoverFromNonFinite (juce::dsp::AudioBlock<float>& block) noexcept;
     juce::ValueTree sanitisedState (juce::ValueTree state) const;
 
