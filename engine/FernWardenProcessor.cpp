@@ -102,6 +102,8 @@ void FernWardenProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     if (dryBuffer.getNumChannels() != channels || dryBuffer.getNumSamples() != samplesPerBlock)
         dryBuffer.setSize (channels, samplesPerBlock);
+
+    driveBuffer.resize (static_cast<size_t> (oversamplingRatio) * static_cast<size_t> (std::max (0, samplesPerBlock)));
 }
 
 void FernWardenProcessor::releaseResources() {}
@@ -204,30 +206,36 @@ void FernWardenProcessor::processChunk (juce::AudioBuffer<float>& buffer, int st
 // other channel through coreRight, with one smoothed drive value per sample
 // index. Mono and stereo take the block path, which gives the per-sample
 // cores' result much faster; more channels, which the bus layouts never
-// allow, would share coreRight sample by sample.
+// allow, would share coreRight sample by sample, and with no channel only the
+// drive moves on.
 void FernWardenProcessor::saturate (juce::dsp::AudioBlock<float>& up) noexcept
 {
     constexpr size_t blockPathChannels = 2;
     const size_t upChannels = up.getNumChannels();
     const int upSamples = static_cast<int> (up.getNumSamples());
 
-    if (upChannels <= blockPathChannels)
+    if (upChannels >= 1 && upChannels <= blockPathChannels && ! driveBuffer.empty())
     {
         fernwarden::SaturationCore* cores[blockPathChannels] = { &coreLeft, &coreRight };
         float* channels[blockPathChannels] = {};
-        float drive[fernwarden::kSaturationBlockSize];
 
-        for (int start = 0; start < upSamples; start += fernwarden::kSaturationBlockSize)
+        for (size_t ch = 0; ch < upChannels; ++ch)
+            channels[ch] = up.getChannelPointer (ch);
+
+        // One call for the whole piece (the drive buffer holds a prepared
+        // block's worth), so that the block path's pipeline runs full.
+        const int capacity = static_cast<int> (driveBuffer.size());
+        float* drive = driveBuffer.data();
+
+        for (int start = 0; start < upSamples; start += capacity)
         {
-            const int count = std::min (fernwarden::kSaturationBlockSize, upSamples - start);
+            const int count = std::min (capacity, upSamples - start);
 
             for (int i = 0; i < count; ++i)
                 drive[i] = driveSmoothed.getNextValue();
 
-            for (size_t ch = 0; ch < upChannels; ++ch)
-                channels[ch] = up.getChannelPointer (ch) + start;
-
-            fernwarden::processSaturationBlock (cores, channels, static_cast<int> (upChannels), drive, count);
+            float* piece[blockPathChannels] = { channels[0] + start, channels[1] != nullptr ? channels[1] + start : nullptr };
+            fernwarden::processSaturationBlock (cores, piece, static_cast<int> (upChannels), drive, count);
         }
 
         return;
@@ -236,13 +244,11 @@ void FernWardenProcessor::saturate (juce::dsp::AudioBlock<float>& up) noexcept
     for (int i = 0; i < upSamples; ++i)
     {
         const float drive = driveSmoothed.getNextValue();
-        float* left = up.getChannelPointer (0);
-        left[i] = coreLeft.process (left[i], drive);
 
-        for (size_t ch = 1; ch < upChannels; ++ch)
+        for (size_t ch = 0; ch < upChannels; ++ch)
         {
             float* samples = up.getChannelPointer (ch);
-            samples[i] = coreRight.process (samples[i], drive);
+            samples[i] = (ch == 0 ? coreLeft : coreRight).process (samples[i], drive);
         }
     }
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 // The effect as a host sees it: five parameters, mono or stereo, four-times
 // oversampling around two saturation cores, an output volume on the processed
@@ -71,6 +72,8 @@ private:
     std::atomic<float>* bypassParam = nullptr;
 
     juce::AudioBuffer<float> dryBuffer;
+    std::vector<float> driveBuffer; // the smoothed drive of every oversampled sample of a piece
+
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FernWardenProcessor)
 };

@@ -68,13 +68,17 @@ namespace
         Vec sagEnv, sagAttack, sagRelease;
     };
 
-    // Stage gains and gate threshold of every sample of the block, per lane.
+    // Samples each pass works through before the shaper runs over them: few
+    // enough for everything in flight to stay in the first-level cache.
+    constexpr int kStep = 32;
+
+    // Stage gains and gate threshold of every sample of a run, per lane.
     struct DriveLanes
     {
-        Vec gain1[kSaturationBlockSize];
-        Vec gain2[kSaturationBlockSize];
-        Vec gain3[kSaturationBlockSize];
-        Vec threshold[kSaturationBlockSize];
+        Vec gain1[kStep];
+        Vec gain2[kStep];
+        Vec gain3[kStep];
+        Vec threshold[kStep];
     };
 
     const SaturationCore& coreOfLane (SaturationCore* const* cores, int numChannels, int lane) noexcept
@@ -213,8 +217,7 @@ namespace
         // values are computed for the whole block at once. Where consecutive
         // drives are equal the same function gives the same values, which is
         // what keeping them would have given.
-        alignas (64) float g1[kSaturationBlockSize], g2[kSaturationBlockSize];
-        alignas (64) float g3[kSaturationBlockSize], t[kSaturationBlockSize];
+        alignas (64) float g1[kStep], g2[kStep], g3[kStep], t[kStep];
         vectormath::driveValues (drive, n, g1, g2, g3, t);
 
         for (int i = 0; i < n; ++i)
@@ -300,47 +303,59 @@ namespace
     #endif
     }
 
+    // The core's work for one sample falls into four passes, cut where the
+    // shaper of each stage comes in. Each pass keeps its own filter and
+    // envelope states in registers while it runs.
+
     // Input gain, input high-pass, the whole gate, and the first stage up to
     // its shaper's input.
-    template <int Channels>
-    void inputPass (CoreLanes& l, float* const* samples, int n, const DriveLanes& d, Vec* gate, float* frames) noexcept
+    struct InputPass
     {
-        Vec inputZ = l.inputZ, highPassZ = l.stage[0].highPassZ;
-        Vec gateEnv = l.gateEnv, gateGain = l.gateGain;
-        Mask holdCounter = l.holdCounter;
-        const Vec one = splat (1.0f), gateFloor = splat (kGateFloor);
+        Vec inputZ, highPassZ, gateEnv, gateGain;
+        Mask holdCounter;
 
-        for (int i = 0; i < n; ++i)
+        explicit InputPass (const CoreLanes& l) noexcept
+            : inputZ (l.inputZ), highPassZ (l.stage[0].highPassZ), gateEnv (l.gateEnv), gateGain (l.gateGain),
+              holdCounter (l.holdCounter)
         {
-            Vec x = loadSamples<Channels> (samples, i) * kInputGain;
+        }
+
+        void save (CoreLanes& l) const noexcept
+        {
+            l.inputZ = inputZ;
+            l.stage[0].highPassZ = highPassZ;
+            l.gateEnv = gateEnv;
+            l.gateGain = gateGain;
+            l.holdCounter = holdCounter;
+        }
+
+        // Returns the first shaper's input and sets gate to the gate gain.
+        Vec step (const CoreLanes& l, Vec in, Vec threshold, Vec gain1, Vec& gate) noexcept
+        {
+            Vec x = in * kInputGain;
             x = x - lowpass (inputZ, l.inputG, x);
 
             gateEnv = follow (gateEnv, absolute (x), l.gateAttack, l.gateRelease);
 
-            const Mask open = gateEnv >= d.threshold[i];
+            const Mask open = gateEnv >= threshold;
             const Mask holding = ~open & (holdCounter > 0);
             holdCounter = open ? l.holdSamples : holdCounter + holding; // a true lane is -1
 
-            const Vec ratio = gateEnv / d.threshold[i];
+            const Vec ratio = gateEnv / threshold;
+            const Vec gateFloor = splat (kGateFloor);
             const Vec expanded = ratio > gateFloor ? ratio : gateFloor;
-            const Vec target = (open | holding) ? one : expanded;
+            const Vec target = (open | holding) ? splat (1.0f) : expanded;
             const Vec q = gateGain > target ? l.gateClose : l.gateOpen;
             gateGain = (gateGain - target) * q + target;
-            gate[i] = gateGain;
+            gate = gateGain;
 
             const Vec h = x - lowpass (highPassZ, l.stage[0].highPassG, x);
-            storeFrame<Channels> (frames, i, h * d.gain1[i] + l.stage[0].bias);
+            return h * gain1 + l.stage[0].bias;
         }
-
-        l.inputZ = inputZ;
-        l.stage[0].highPassZ = highPassZ;
-        l.gateEnv = gateEnv;
-        l.gateGain = gateGain;
-        l.holdCounter = holdCounter;
-    }
+    };
 
     // The rest of one stage after its shaper: low-pass, inversion, DC blocker.
-    Vec stageTail (StageLanes& s, Vec& lowPassZ, Vec& dcBlockZ, Vec shaped) noexcept
+    Vec stageTail (const StageLanes& s, Vec& lowPassZ, Vec& dcBlockZ, Vec shaped) noexcept
     {
         const Vec y = shaped - s.biasShape;
         const Vec r = -lowpass (lowPassZ, s.lowPassG, y);
@@ -348,116 +363,197 @@ namespace
     }
 
     // First stage's tail and the second stage up to its shaper's input.
-    template <int Channels>
-    void secondStagePass (CoreLanes& l, int n, const DriveLanes& d, float* frames) noexcept
+    struct SecondStagePass
     {
-        StageLanes& first = l.stage[0];
-        StageLanes& second = l.stage[1];
-        Vec lowPassZ = first.lowPassZ, dcBlockZ = first.dcBlockZ, highPassZ = second.highPassZ;
+        Vec lowPassZ, dcBlockZ, highPassZ;
 
-        for (int i = 0; i < n; ++i)
+        explicit SecondStagePass (const CoreLanes& l) noexcept
+            : lowPassZ (l.stage[0].lowPassZ), dcBlockZ (l.stage[0].dcBlockZ), highPassZ (l.stage[1].highPassZ)
         {
-            const Vec s1 = stageTail (first, lowPassZ, dcBlockZ, loadFrame<Channels> (frames, i));
-            const Vec h = s1 - lowpass (highPassZ, second.highPassG, s1);
-            storeFrame<Channels> (frames, i, h * d.gain2[i] + second.bias);
         }
 
-        first.lowPassZ = lowPassZ;
-        first.dcBlockZ = dcBlockZ;
-        second.highPassZ = highPassZ;
-    }
+        void save (CoreLanes& l) const noexcept
+        {
+            l.stage[0].lowPassZ = lowPassZ;
+            l.stage[0].dcBlockZ = dcBlockZ;
+            l.stage[1].highPassZ = highPassZ;
+        }
+
+        Vec step (const CoreLanes& l, Vec shaped, Vec gain2) noexcept
+        {
+            const Vec s1 = stageTail (l.stage[0], lowPassZ, dcBlockZ, shaped);
+            const Vec h = s1 - lowpass (highPassZ, l.stage[1].highPassG, s1);
+            return h * gain2 + l.stage[1].bias;
+        }
+    };
 
     // Second stage's tail, the sag envelope, and the third stage up to its
     // shaper's input with the gain the sag lowers.
-    template <int Channels>
-    void thirdStagePass (CoreLanes& l, int n, const DriveLanes& d, float* frames) noexcept
+    struct ThirdStagePass
     {
-        StageLanes& second = l.stage[1];
-        StageLanes& third = l.stage[2];
-        Vec lowPassZ = second.lowPassZ, dcBlockZ = second.dcBlockZ, highPassZ = third.highPassZ;
-        Vec sagEnv = l.sagEnv;
+        Vec lowPassZ, dcBlockZ, highPassZ, sagEnv;
 
-        for (int i = 0; i < n; ++i)
+        explicit ThirdStagePass (const CoreLanes& l) noexcept
+            : lowPassZ (l.stage[1].lowPassZ), dcBlockZ (l.stage[1].dcBlockZ), highPassZ (l.stage[2].highPassZ),
+              sagEnv (l.sagEnv)
         {
-            const Vec s2 = stageTail (second, lowPassZ, dcBlockZ, loadFrame<Channels> (frames, i));
-            sagEnv = follow (sagEnv, absolute (s2), l.sagAttack, l.sagRelease);
-            const Vec h = s2 - lowpass (highPassZ, third.highPassG, s2);
-            const Vec gain = (1.0f / (1.0f + kSagAmount * sagEnv)) * d.gain3[i];
-            storeFrame<Channels> (frames, i, h * gain + third.bias);
         }
 
-        second.lowPassZ = lowPassZ;
-        second.dcBlockZ = dcBlockZ;
-        third.highPassZ = highPassZ;
-        l.sagEnv = sagEnv;
-    }
+        void save (CoreLanes& l) const noexcept
+        {
+            l.stage[1].lowPassZ = lowPassZ;
+            l.stage[1].dcBlockZ = dcBlockZ;
+            l.stage[2].highPassZ = highPassZ;
+            l.sagEnv = sagEnv;
+        }
+
+        Vec step (const CoreLanes& l, Vec shaped, Vec gain3) noexcept
+        {
+            const Vec s2 = stageTail (l.stage[1], lowPassZ, dcBlockZ, shaped);
+            sagEnv = follow (sagEnv, absolute (s2), l.sagAttack, l.sagRelease);
+            const Vec h = s2 - lowpass (highPassZ, l.stage[2].highPassG, s2);
+            const Vec gain = (1.0f / (1.0f + kSagAmount * sagEnv)) * gain3;
+            return h * gain + l.stage[2].bias;
+        }
+    };
 
     // Third stage's tail, high shelf, output low-pass, scale and gate gain.
-    template <int Channels>
-    void outputPass (CoreLanes& l, float* const* samples, int n, const Vec* gate, const float* frames) noexcept
+    struct OutputPass
     {
-        StageLanes& third = l.stage[2];
-        Vec lowPassZ = third.lowPassZ, dcBlockZ = third.dcBlockZ;
-        Vec z1 = l.z1, z2 = l.z2, outputZ = l.outputZ;
+        Vec lowPassZ, dcBlockZ, z1, z2, outputZ;
 
-        for (int i = 0; i < n; ++i)
+        explicit OutputPass (const CoreLanes& l) noexcept
+            : lowPassZ (l.stage[2].lowPassZ), dcBlockZ (l.stage[2].dcBlockZ), z1 (l.z1), z2 (l.z2), outputZ (l.outputZ)
         {
-            const Vec s3 = stageTail (third, lowPassZ, dcBlockZ, loadFrame<Channels> (frames, i));
+        }
+
+        void save (CoreLanes& l) const noexcept
+        {
+            l.stage[2].lowPassZ = lowPassZ;
+            l.stage[2].dcBlockZ = dcBlockZ;
+            l.z1 = z1;
+            l.z2 = z2;
+            l.outputZ = outputZ;
+        }
+
+        Vec step (const CoreLanes& l, Vec shaped, Vec gate) noexcept
+        {
+            const Vec s3 = stageTail (l.stage[2], lowPassZ, dcBlockZ, shaped);
 
             const Vec y = l.b0 * s3 + z1;
             z1 = (l.b1 * s3 - l.a1 * y) + z2;
             z2 = l.b2 * s3 - l.a2 * y;
 
             const Vec o = lowpass (outputZ, l.outputG, y);
-            storeSamples<Channels> (samples, i, gate[i] * (o * kOutputScale));
+            return gate * (o * kOutputScale);
+        }
+    };
+
+    // A run of kStep samples on its way through the passes: its shaper values
+    // (the shaper works on them in place between passes), its gate gains and
+    // its drive values.
+    struct Run
+    {
+        alignas (64) float frames[kMaxChannels * kStep];
+        Vec gate[kStep];
+        DriveLanes drive;
+        int start = 0;
+        int length = 0;
+    };
+
+    // Each pass depends on the one before only through the shaper, which
+    // works on whole runs; so while the first pass works on run k, the second
+    // can work on run k-1, the third on k-2 and the last on k-3. Interleaved
+    // in one loop, the four passes' recursive filters, each a chain of
+    // dependent steps, run side by side instead of one waiting on itself.
+    template <int Channels>
+    void runPipelined (CoreLanes& l, SaturationCore* const* cores, float* const* samples, const float* drive, int n) noexcept
+    {
+        constexpr int depth = 4;
+        Run runs[depth];
+        InputPass input (l);
+        SecondStagePass second (l);
+        ThirdStagePass third (l);
+        OutputPass output (l);
+
+        const int count = (n + kStep - 1) / kStep;
+
+        for (int tick = 0; tick < count + depth - 1; ++tick)
+        {
+            // The run each pass works on in this tick, if any.
+            auto runAt = [&] (int index) -> Run* { return index >= 0 && index < count ? &runs[index % depth] : nullptr; };
+            Run* const first = runAt (tick);
+            Run* const secondRun = runAt (tick - 1);
+            Run* const thirdRun = runAt (tick - 2);
+            Run* const last = runAt (tick - 3);
+
+            if (first != nullptr)
+            {
+                first->start = tick * kStep;
+                first->length = std::min (kStep, n - first->start);
+                prepareDrive (cores, Channels, drive + first->start, first->length, first->drive);
+            }
+
+            const int inputLength = first != nullptr ? first->length : 0;
+            const int secondLength = secondRun != nullptr ? secondRun->length : 0;
+            const int thirdLength = thirdRun != nullptr ? thirdRun->length : 0;
+            const int outputLength = last != nullptr ? last->length : 0;
+            const int longest = std::max ({ inputLength, secondLength, thirdLength, outputLength });
+
+            for (int i = 0; i < longest; ++i)
+            {
+                if (i < inputLength)
+                {
+                    const Vec in = loadSamples<Channels> (samples, first->start + i);
+                    const Vec u = input.step (l, in, first->drive.threshold[i], first->drive.gain1[i], first->gate[i]);
+                    storeFrame<Channels> (first->frames, i, u);
+                }
+
+                if (i < secondLength)
+                {
+                    const Vec u = second.step (l, loadFrame<Channels> (secondRun->frames, i), secondRun->drive.gain2[i]);
+                    storeFrame<Channels> (secondRun->frames, i, u);
+                }
+
+                if (i < thirdLength)
+                {
+                    const Vec u = third.step (l, loadFrame<Channels> (thirdRun->frames, i), thirdRun->drive.gain3[i]);
+                    storeFrame<Channels> (thirdRun->frames, i, u);
+                }
+
+                if (i < outputLength)
+                {
+                    const Vec out = output.step (l, loadFrame<Channels> (last->frames, i), last->gate[i]);
+                    storeSamples<Channels> (samples, last->start + i, out);
+                }
+            }
+
+            for (Run* run : { first, secondRun, thirdRun })
+                if (run != nullptr)
+                    vectormath::shape (run->frames, Channels * run->length);
         }
 
-        third.lowPassZ = lowPassZ;
-        third.dcBlockZ = dcBlockZ;
-        l.z1 = z1;
-        l.z2 = z2;
-        l.outputZ = outputZ;
-    }
-
-    template <int Channels>
-    void runPasses (CoreLanes& l, float* const* samples, int n, const DriveLanes& d) noexcept
-    {
-        alignas (64) float frames[kMaxChannels * kSaturationBlockSize];
-        Vec gate[kSaturationBlockSize];
-
-        inputPass<Channels> (l, samples, n, d, gate, frames);
-        vectormath::shape (frames, Channels * n);
-        secondStagePass<Channels> (l, n, d, frames);
-        vectormath::shape (frames, Channels * n);
-        thirdStagePass<Channels> (l, n, d, frames);
-        vectormath::shape (frames, Channels * n);
-        outputPass<Channels> (l, samples, n, gate, frames);
+        input.save (l);
+        second.save (l);
+        third.save (l);
+        output.save (l);
     }
 } // namespace
 
 void processSaturationBlock (SaturationCore* const* cores, float* const* samples, int numChannels,
                              const float* drive, int numSamples) noexcept
 {
-    if (numChannels < 1 || numChannels > kMaxChannels)
+    if (numChannels < 1 || numChannels > kMaxChannels || numSamples <= 0)
         return;
 
-    for (int start = 0; start < numSamples; start += kSaturationBlockSize)
-    {
-        const int n = std::min (kSaturationBlockSize, numSamples - start);
-        float* piece[kMaxChannels] = { samples[0] + start, numChannels > 1 ? samples[1] + start : nullptr };
+    CoreLanes lanes = loadLanes (cores, numChannels);
 
-        DriveLanes drives;
-        prepareDrive (cores, numChannels, drive + start, n, drives);
+    if (numChannels == 1)
+        runPipelined<1> (lanes, cores, samples, drive, numSamples);
+    else
+        runPipelined<2> (lanes, cores, samples, drive, numSamples);
 
-        CoreLanes lanes = loadLanes (cores, numChannels);
-
-        if (numChannels == 1)
-            runPasses<1> (lanes, piece, n, drives);
-        else
-            runPasses<2> (lanes, piece, n, drives);
-
-        storeLanes (lanes, cores, numChannels);
-    }
+    storeLanes (lanes, cores, numChannels);
 }
 
 } // namespace fernwarden
