@@ -2,6 +2,7 @@
 
 #include "SaturationBlock.h"
 #include "SmoothedTarget.h"
+#include "../presets/XmlGuard.h"
 
 #include <cmath>
 #include <cstdint>
@@ -15,6 +16,11 @@ namespace
     constexpr double volumeRampSeconds = 0.05;
     constexpr double crossfadeSeconds = 0.01;
     constexpr float switchThreshold = 0.5f;
+
+    // copyXmlToBinary's block: a 4-byte magic number and a 4-byte text length
+    // in front of the text.
+    constexpr int binaryHeaderBytes = 8;
+    constexpr size_t decodingSlackBytes = 4;
 
     float wetFor (float bypass) noexcept { return bypass > switchThreshold ? 0.0f : 1.0f; }
 
@@ -323,7 +329,22 @@ void FernWardenProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void FernWardenProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    // A block of this size or less holds no XML; the host's pointer may then
+    // not even be valid.
+    if (data == nullptr || sizeInBytes <= binaryHeaderBytes)
+        return;
+
+    // Decoding a malformed last character looks a few bytes past the text: the
+    // copy keeps those bytes ours instead of reading beyond the host's block.
+    juce::MemoryBlock block (data, static_cast<size_t> (sizeInBytes));
+    block.ensureSize (block.getSize() + decodingSlackBytes, true);
+
+    const auto* text = static_cast<const char*> (block.getData()) + binaryHeaderBytes;
+
+    if (! XmlGuard::isSafe (text, static_cast<size_t> (sizeInBytes - binaryHeaderBytes)))
+        return;
+
+    const auto xml = getXmlFromBinary (block.getData(), sizeInBytes);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
@@ -364,23 +385,59 @@ void FernWardenProcessor::setStateInformation (const void* data, int sizeInBytes
     presetManager.setLoaded (presetManager.capture (name), isUser);
 }
 
-// The parameter tree limits each restored "value" to its range, but a value
-// that is not a number would pass through and reach the audio thread. Such a
-// value becomes the parameter's default.
-juce::ValueTree FernWardenProcessor::sanitisedState (juce::ValueTree state) const
+// The parameter tree takes a parameter's value from every direct child whose
+// "id" names it, whatever the child's tag, and passes a value that is not a
+// number straight to the parameter; an enormous one overflows on its way to a
+// float; and a text it reads only in part stays in the tree as it came, to be
+// saved again and read differently next time. So every such value is settled
+// here into the number the parameter will hold: not a number becomes the
+// parameter's default, anything else is limited to the parameter's range, as
+// the tree would limit it. The root keeps the state type's own spelling, so
+// that a block accepted under another letter case is saved under the right one.
+juce::ValueTree FernWardenProcessor::sanitisedState (const juce::ValueTree& restored) const
 {
+    auto state = withoutRepeatedProperties (restored, apvts.state.getType());
+
     for (auto child : state)
     {
-        if (! child.hasType ("PARAM") || ! child.hasProperty ("value"))
-            continue;
-
         auto* parameter = apvts.getParameter (child.getProperty ("id").toString());
 
-        if (parameter != nullptr && std::isnan (static_cast<double> (child.getProperty ("value"))))
-            child.setProperty ("value", parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+        if (parameter == nullptr || ! child.hasProperty ("value"))
+            continue;
+
+        const auto& range = parameter->getNormalisableRange();
+        const auto value = static_cast<double> (child.getProperty ("value"));
+        const auto settled = std::isnan (value) ? parameter->convertFrom0to1 (parameter->getDefaultValue())
+                           : value < static_cast<double> (range.start) ? range.start
+                           : value > static_cast<double> (range.end)   ? range.end
+                                                                        : static_cast<float> (value);
+
+        child.setProperty ("value", settled, nullptr);
     }
 
     return state;
+}
+
+// A text can name an attribute twice. Everything reads the first of two
+// equally named properties, but writing the tree out again keeps the last, so
+// a restored state would save other values than it holds. Only the first is
+// kept. The nesting depth was limited before the text was parsed.
+juce::ValueTree FernWardenProcessor::withoutRepeatedProperties (const juce::ValueTree& source, const juce::Identifier& type)
+{
+    juce::ValueTree copy (type);
+
+    for (int i = 0; i < source.getNumProperties(); ++i)
+    {
+        const auto name = source.getPropertyName (i);
+
+        if (! copy.hasProperty (name))
+            copy.setProperty (name, source.getProperty (name), nullptr);
+    }
+
+    for (const auto& child : source)
+        copy.appendChild (withoutRepeatedProperties (child, child.getType()), nullptr);
+
+    return copy;
 }
 
 bool FernWardenProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -56,7 +56,8 @@ private:
     void processChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numChannels) noexcept;
     void saturate (juce::dsp::AudioBlock<float>& up) noexcept;
     void recoverFromNonFinite (juce::dsp::AudioBlock<float>& block) noexcept;
-    juce::ValueTree sanitisedState (juce::ValueTree state) const;
+    juce::ValueTree sanitisedState (const juce::ValueTree& restored) const;
+    static juce::ValueTree withoutRepeatedProperties (const juce::ValueTree& source, const juce::Identifier& type);
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     fernwarden::SaturationCore coreLeft;

@@ -1,5 +1,7 @@
 #include "PresetManager.h"
 
+#include "XmlGuard.h"
+
 #include <cmath>
 
 namespace
@@ -11,6 +13,8 @@ namespace
 
     constexpr int maxNameLength = 48;
     constexpr int unusableNameLength = 300; // file systems stop at 255
+    constexpr juce::int64 maxFileBytes = 1 << 20;
+    constexpr size_t decodingSlackBytes = 4;
     constexpr float modifiedThreshold = 0.006f;
     constexpr float switchThreshold = 0.5f;
     constexpr double knobMin = 0.0, knobMax = 10.0, knobDefault = 5.0;
@@ -150,10 +154,13 @@ juce::File PresetManager::fileFor (const juce::String& name) const
     // name holding a separator (a restored state can carry anything) gets a
     // file name longer than any file system allows: it can never exist, so
     // reading, testing or writing it reaches nothing, inside or outside.
-    if (name.containsAnyOf ("/\\"))
-        return folder.getChildFile (juce::String::repeatedString ("_", unusableNameLength) + fileExtension);
+    const auto fileName = name.containsAnyOf ("/\\")
+                            ? juce::String::repeatedString ("_", unusableNameLength) + fileExtension
+                            : name + fileExtension;
 
-    return folder.getChildFile (name + fileExtension);
+    // Joined by hand: File::getChildFile would read a leading "~" as the home
+    // folder, or another user's, and "." and ".." runs as steps up.
+    return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + fileName);
 }
 
 juce::String PresetManager::cleanName (const juce::String& typed)
@@ -163,7 +170,23 @@ juce::String PresetManager::cleanName (const juce::String& typed)
 
 bool PresetManager::readFile (const juce::File& file, Preset& preset)
 {
-    const auto xml = juce::XmlDocument::parse (file);
+    // A preset file is a few hundred bytes; anything far larger is not one and
+    // is not worth holding in memory.
+    if (! file.existsAsFile() || file.getSize() > maxFileBytes)
+        return false;
+
+    juce::MemoryBlock data;
+
+    if (! file.loadFileAsData (data) || data.getSize() > static_cast<size_t> (maxFileBytes))
+        return false;
+
+    // Decoding a malformed last character looks a few bytes ahead: keep them ours.
+    const auto size = data.getSize();
+    data.ensureSize (size + decodingSlackBytes, true);
+
+    // Parsed from the text rather than from the file, so that nothing in the file
+    // can make the parser open another file.
+    const auto xml = XmlGuard::parse (juce::String::createStringFromData (data.getData(), static_cast<int> (size)));
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (rootTag))
         return false;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace testing_support;
 using Access = FernWardenProcessorTestAccess;
 
@@ -352,4 +355,39 @@ TEST (Processor, ABadSampleDoesNotSilenceTheEffectForGood)
         EXPECT_TRUE (allFinite (next)) << bad;
         EXPECT_GT (next.getMagnitude (0, 256), 0.0f) << "the effect went silent";
     }
+}
+
+TEST (Processor, AudioKeepsFlowingWhileOtherThreadsChangeParametersProgramsAndState)
+{
+    auto p = settledProcessor (2, 256);
+    std::atomic<bool> stop { false };
+
+    std::thread host ([&] {
+        juce::Random random (7);
+        juce::MemoryBlock state;
+
+        for (int i = 0; ! stop; ++i)
+        {
+            setParameter (*p, "gain", random.nextFloat() * 10.0f);
+            setParameter (*p, "bypass", (float) (i % 2));
+            p->setCurrentProgram (i % 8);
+
+            if (i % 16 == 0)
+            {
+                p->getStateInformation (state);
+                p->setStateInformation (state.getData(), (int) state.getSize());
+            }
+        }
+    });
+
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 400; ++block)
+    {
+        auto buffer = pluckedTone (2, 256, rate48k, (unsigned) block);
+        p->processBlock (buffer, midi);
+        ASSERT_TRUE (allFinite (buffer)) << "block " << block;
+    }
+
+    stop = true;
+    host.join();
 }

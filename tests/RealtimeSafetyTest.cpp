@@ -1,5 +1,8 @@
 #include "ProcessorFixtures.h"
 
+// Sanitizer builds bring their own allocator hooks; this file would fight them.
+#if ! defined(__SANITIZE_THREAD__) && ! defined(__SANITIZE_ADDRESS__)
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -147,3 +150,5 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocksAtAnyBlockSize)
         }
     }
 }
+
+#endif
