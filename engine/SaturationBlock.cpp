@@ -213,10 +213,12 @@ namespace
             return;
         }
 
-        // A ramp: every sample's drive differs from the one before, so the
-        // values are computed for the whole block at once. Where consecutive
-        // drives are equal the same function gives the same values, which is
-        // what keeping them would have given.
+        // A ramp, a jump or the first run after prepare: the values are
+        // computed for every sample of the run at once, in vectors. Where a
+        // drive equals the one before, the same function gives the same
+        // values, which is what keeping them would have given; only the
+        // leading samples still at a core's own lastDrive keep that core's
+        // values as they were.
         alignas (64) float g1[kStep], g2[kStep], g3[kStep], t[kStep];
         vectormath::driveValues (drive, n, g1, g2, g3, t);
 
