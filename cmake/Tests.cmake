@@ -11,7 +11,8 @@ target_compile_definitions(FernWardenTests PRIVATE
     FERN_VST3_BUNDLE="$<TARGET_GENEX_EVAL:FernWarden_VST3,$<TARGET_PROPERTY:FernWarden_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
     FERN_STANDALONE="$<TARGET_FILE:FernWarden_Standalone>")
 target_compile_options(FernWardenTests PRIVATE -Wall -Wextra -Werror)
-target_link_libraries(FernWardenTests PRIVATE FernWarden GTest::gtest)
+# The editor tests read the embedded images and font themselves.
+target_link_libraries(FernWardenTests PRIVATE FernWarden FernWardenAssets GTest::gtest)
 add_dependencies(FernWardenTests FernWarden_VST3 FernWarden_Standalone)
 
 include(GoogleTest)

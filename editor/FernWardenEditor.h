@@ -37,6 +37,7 @@ private:
 
     // Preset bar, menu and dialogs.
     void showPresetMenu();
+    juce::PopupMenu buildPresetMenu();
     void showDialog (const juce::String& title, const juce::String& message, const juce::String& okText,
                      bool withCancel, bool withTextField, const juce::String& initialText,
                      std::function<void (bool, const juce::String&)> onDone);

@@ -2,6 +2,7 @@
 
 #include "SaturationBlock.h"
 #include "SmoothedTarget.h"
+#include "../editor/FernWardenEditor.h"
 #include "../presets/XmlGuard.h"
 
 #include <cmath>
@@ -277,7 +278,7 @@ bool FernWardenProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* FernWardenProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new FernWardenEditor (*this);
 }
 
 bool FernWardenProcessor::hasEditor() const { return true; }

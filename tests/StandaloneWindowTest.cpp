@@ -1,0 +1,102 @@
+#include <BinaryData.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+    juce::String run (const juce::String& command)
+    {
+        juce::ChildProcess process;
+
+        if (! process.start (juce::StringArray { "/bin/sh", "-c", command }))
+            return {};
+
+        auto output = process.readAllProcessOutput();
+        process.waitForProcessToFinish (10000);
+        return output;
+    }
+
+    juce::Colour meanColour (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        double r = 0.0, g = 0.0, b = 0.0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto pixel = image.getPixelAt (x, y);
+                r += pixel.getRed();
+                g += pixel.getGreen();
+                b += pixel.getBlue();
+            }
+        }
+
+        const double n = area.getWidth() * area.getHeight();
+        return juce::Colour (static_cast<juce::uint8> (r / n), static_cast<juce::uint8> (g / n),
+                             static_cast<juce::uint8> (b / n));
+    }
+
+    juce::Rectangle<int> middleHalf (juce::Rectangle<int> bounds)
+    {
+        return bounds.reduced (bounds.getWidth() / 4, bounds.getHeight() / 4);
+    }
+} // namespace
+
+// The built program, started as a user would, opens a window showing the
+// editor on its background.
+TEST (Standalone, ShowsTheEditorInItsWindow)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display";
+
+    const auto home = juce::File::createTempFile ("fern-warden-standalone-home");
+    home.createDirectory();
+    const auto screenshot = home.getChildFile ("window.png");
+
+    juce::ChildProcess program;
+    ASSERT_TRUE (program.start (juce::StringArray { "/usr/bin/env", "HOME=" + home.getFullPathName(), FERN_STANDALONE },
+                                0));
+
+    juce::String window;
+
+    for (int attempt = 0; attempt < 100 && window.isEmpty(); ++attempt)
+    {
+        juce::Thread::sleep (200);
+        window = run ("xdotool search --onlyvisible --name '^Fern Warden$' 2>/dev/null").trim().upToFirstOccurrenceOf ("\n", false, false);
+    }
+
+    if (window.isNotEmpty())
+    {
+        juce::Thread::sleep (1500); // the first paint
+        run ("import -window " + window + " '" + screenshot.getFullPathName() + "'");
+    }
+
+    program.kill();
+    program.waitForProcessToFinish (5000);
+
+    ASSERT_TRUE (window.isNotEmpty()) << "no window named Fern Warden appeared";
+    const auto image = juce::ImageFileFormat::loadFrom (screenshot);
+    home.deleteRecursively();
+    ASSERT_TRUE (image.isValid());
+
+    // The editor opens 553 x 693; the program adds its own bar and frame.
+    EXPECT_GE (image.getWidth(), 553);
+    EXPECT_LE (image.getWidth(), 620);
+    EXPECT_GE (image.getHeight(), 693);
+    EXPECT_LE (image.getHeight(), 820);
+
+    // The editor fills the bottom of the window: its middle looks like the
+    // background's middle.
+    const auto background = juce::ImageCache::getFromMemory (BinaryData::background_png, BinaryData::background_pngSize);
+    const auto editorArea = juce::Rectangle<int> (0, image.getHeight() - 693, image.getWidth(), 693);
+    const auto shown = meanColour (image, middleHalf (editorArea));
+    const auto expected = meanColour (background, middleHalf (background.getBounds()));
+
+    EXPECT_NEAR (shown.getRed(), expected.getRed(), 20);
+    EXPECT_NEAR (shown.getGreen(), expected.getGreen(), 20);
+    EXPECT_NEAR (shown.getBlue(), expected.getBlue(), 20);
+}
