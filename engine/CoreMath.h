@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SaturationConstants.h"
+
 #include <cmath>
 
 namespace fernwarden
@@ -11,7 +13,6 @@ namespace fernwarden
 
 constexpr float kPi = 3.14159274f;            // single-precision pi
 constexpr float kCornerLimitRatio = 0.45f;    // corners are kept below 0.45 of the rate
-constexpr float kNegativeShapeFactor = 0.6f;  // the negative half clips later and softer
 
 // The compiler may evaluate a maths function of a constant at build time with a
 // result that differs from the run-time library in the last bit. Routing such an
@@ -57,7 +58,7 @@ inline float follow (float env, float level, float riseCoeff, float fallCoeff) n
 // 10 to the power (dB / 20), with no lower limit.
 inline float dbToGain (float dB) noexcept
 {
-    return std::pow (10.0f, dB * 0.05f);
+    return std::pow (10.0f, dB * kDbToExponent);
 }
 
 } // namespace fernwarden

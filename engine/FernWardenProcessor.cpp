@@ -1,5 +1,6 @@
 #include "FernWardenProcessor.h"
 
+#include "SaturationBlock.h"
 #include "SmoothedTarget.h"
 #include "../editor/FernWardenEditor.h"
 #include "../presets/XmlGuard.h"
@@ -108,6 +109,8 @@ void FernWardenProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     if (dryBuffer.getNumChannels() != channels || dryBuffer.getNumSamples() != samplesPerBlock)
         dryBuffer.setSize (channels, samplesPerBlock);
+
+    driveBuffer.resize (static_cast<size_t> (oversamplingRatio) * static_cast<size_t> (std::max (0, samplesPerBlock)));
 }
 
 void FernWardenProcessor::releaseResources() {}
@@ -185,23 +188,7 @@ void FernWardenProcessor::processChunk (juce::AudioBuffer<float>& buffer, int st
 
     auto up = oversampler->processSamplesUp (block);
 
-    const size_t upChannels = up.getNumChannels();
-    const size_t upSamples = up.getNumSamples();
-    float* left = upChannels > 0 ? up.getChannelPointer (0) : nullptr;
-
-    for (size_t i = 0; i < upSamples; ++i)
-    {
-        const float drive = driveSmoothed.getNextValue();
-
-        if (left != nullptr)
-            left[i] = coreLeft.process (left[i], drive);
-
-        for (size_t ch = 1; ch < upChannels; ++ch)
-        {
-            float* samples = up.getChannelPointer (ch);
-            samples[i] = coreRight.process (samples[i], drive);
-        }
-    }
+    saturate (up);
 
     oversampler->processSamplesDown (block);
 
@@ -218,6 +205,57 @@ void FernWardenProcessor::processChunk (juce::AudioBuffer<float>& buffer, int st
             float* out = buffer.getWritePointer (ch, start);
             const float dry = dryBuffer.getSample (ch, i);
             out[i] = wet * (vol * out[i]) + (1.0f - wet) * dry;
+        }
+    }
+}
+
+// Every oversampled sample of channel 0 goes through coreLeft and of every
+// other channel through coreRight, with one smoothed drive value per sample
+// index. Mono and stereo take the block path, which gives the per-sample
+// cores' result much faster; more channels, which the bus layouts never
+// allow, would share coreRight sample by sample, and with no channel only the
+// drive moves on.
+void FernWardenProcessor::saturate (juce::dsp::AudioBlock<float>& up) noexcept
+{
+    constexpr size_t blockPathChannels = 2;
+    const size_t upChannels = up.getNumChannels();
+    const int upSamples = static_cast<int> (up.getNumSamples());
+
+    if (upChannels >= 1 && upChannels <= blockPathChannels && ! driveBuffer.empty())
+    {
+        fernwarden::SaturationCore* cores[blockPathChannels] = { &coreLeft, &coreRight };
+        float* channels[blockPathChannels] = {};
+
+        for (size_t ch = 0; ch < upChannels; ++ch)
+            channels[ch] = up.getChannelPointer (ch);
+
+        // One call for the whole piece (the drive buffer holds a prepared
+        // block's worth), so that the block path's pipeline runs full.
+        const int capacity = static_cast<int> (driveBuffer.size());
+        float* drive = driveBuffer.data();
+
+        for (int start = 0; start < upSamples; start += capacity)
+        {
+            const int count = std::min (capacity, upSamples - start);
+
+            for (int i = 0; i < count; ++i)
+                drive[i] = driveSmoothed.getNextValue();
+
+            float* piece[blockPathChannels] = { channels[0] + start, channels[1] != nullptr ? channels[1] + start : nullptr };
+            fernwarden::processSaturationBlock (cores, piece, static_cast<int> (upChannels), drive, count);
+        }
+
+        return;
+    }
+
+    for (int i = 0; i < upSamples; ++i)
+    {
+        const float drive = driveSmoothed.getNextValue();
+
+        for (size_t ch = 0; ch < upChannels; ++ch)
+        {
+            float* samples = up.getChannelPointer (ch);
+            samples[i] = (ch == 0 ? coreLeft : coreRight).process (samples[i], drive);
         }
     }
 }

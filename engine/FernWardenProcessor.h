@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 // The effect as a host sees it: five parameters, mono or stereo, four-times
 // oversampling around two saturation cores, an output volume on the processed
@@ -53,6 +54,7 @@ private:
     friend struct FernWardenProcessorTestAccess;
 
     void processChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numChannels) noexcept;
+    void saturate (juce::dsp::AudioBlock<float>& up) noexcept;
     void recoverFromNonFinite (juce::dsp::AudioBlock<float>& block) noexcept;
     juce::ValueTree sanitisedState (const juce::ValueTree& restored) const;
     static juce::ValueTree withoutRepeatedProperties (const juce::ValueTree& source, const juce::Identifier& type);
@@ -71,6 +73,8 @@ private:
     std::atomic<float>* bypassParam = nullptr;
 
     juce::AudioBuffer<float> dryBuffer;
+    std::vector<float> driveBuffer; // the smoothed drive of every oversampled sample of a piece
+
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FernWardenProcessor)
 };

@@ -10,9 +10,6 @@ namespace fernwarden
 
 namespace
 {
-    constexpr float inputGain = 1.6f;
-    constexpr float outputScale = 0.55f;
-
     constexpr float boomHighPassHz = 100.0f;
     constexpr float punchHighPassHz = 200.0f;
     constexpr float outputLowPassHz = 11000.0f;
@@ -21,20 +18,13 @@ namespace
     constexpr float stage2HighPassHz = 60.0f, stage2LowPassHz = 9000.0f, stage2Bias = 0.18f;
     constexpr float stage3HighPassHz = 45.0f, stage3LowPassHz = 7500.0f, stage3Bias = 0.25f;
 
-    // Each stage's share of the total drive in decibels.
-    constexpr float stage1Share = 0.4f;
-    constexpr float stage2Share = 0.35f;
-    constexpr float stage3Share = 0.25f;
-
     constexpr float gateAttackSeconds = 0.0005f;
     constexpr float gateReleaseSeconds = 0.08f;
     constexpr float gateOpenSeconds = 0.002f;
     constexpr float gateCloseSeconds = 0.15f;
     constexpr float gateHoldSeconds = 0.06f;
-    constexpr float gateFloor = 0.178f; // about -15 dB
     constexpr float sagAttackSeconds = 0.005f;
     constexpr float sagReleaseSeconds = 0.09f;
-    constexpr float sagAmount = 0.35f;
 
     // Shelf at 2.5 kHz: 2 * pi * 2500 formed in single precision, and the
     // alpha divisor 1.414 standing for sqrt(2) of the slope-1 form.
@@ -127,13 +117,13 @@ void SaturationCore::updateShelf() noexcept
 
 void SaturationCore::updateDrive (float drive) noexcept
 {
-    gateThreshold = dbToGain (22.0f * drive - 68.0f);
+    gateThreshold = dbToGain (kThresholdDbPerDrive * drive - kThresholdDbAtZero);
     lastDrive = drive;
 
-    const float totalDb = 42.0f * std::pow (drive, 1.25f) + 4.0f;
-    stageGain1 = dbToGain (stage1Share * totalDb);
-    stageGain2 = dbToGain (stage2Share * totalDb);
-    stageGain3 = dbToGain (stage3Share * totalDb);
+    const float totalDb = kDriveDbRange * std::pow (drive, kDriveExponent) + kDriveDbOffset;
+    stageGain1 = dbToGain (kStage1Share * totalDb);
+    stageGain2 = dbToGain (kStage2Share * totalDb);
+    stageGain3 = dbToGain (kStage3Share * totalDb);
 }
 
 float SaturationCore::process (float x, float drive) noexcept
@@ -142,7 +132,7 @@ float SaturationCore::process (float x, float drive) noexcept
     if (! (drive == lastDrive))
         updateDrive (drive);
 
-    x = x * inputGain;
+    x = x * kInputGain;
     x = x - inputHighPass.lowpass (x);
 
     gateEnv = follow (gateEnv, std::abs (x), gateAttackCoeff, gateReleaseCoeff);
@@ -161,7 +151,7 @@ float SaturationCore::process (float x, float drive) noexcept
     {
         // Below the threshold the gate acts as a 1:2 downward expander with a floor.
         const float ratio = gateEnv / gateThreshold;
-        gateTarget = ratio > gateFloor ? ratio : gateFloor;
+        gateTarget = ratio > kGateFloor ? ratio : kGateFloor;
     }
 
     // The gate opens fast and closes slowly.
@@ -172,14 +162,14 @@ float SaturationCore::process (float x, float drive) noexcept
     const float s2 = stage2.process (s1, stageGain2);
 
     sagEnv = follow (sagEnv, std::abs (s2), sagAttackCoeff, sagReleaseCoeff);
-    const float s3 = stage3.process (s2, (1.0f / (1.0f + sagAmount * sagEnv)) * stageGain3);
+    const float s3 = stage3.process (s2, (1.0f / (1.0f + kSagAmount * sagEnv)) * stageGain3);
 
     const float y = b0 * s3 + z1;
     z1 = (b1 * s3 - a1 * y) + z2;
     z2 = b2 * s3 - a2 * y;
 
     const float o = outputLowPass.lowpass (y);
-    return gateGain * (o * outputScale);
+    return gateGain * (o * kOutputScale);
 }
 
 } // namespace fernwarden

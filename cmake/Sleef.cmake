@@ -1,0 +1,37 @@
+# SLEEF supplies the vector hyperbolic tangent and powers of the saturation
+# core's block path (engine/VectorMath*.cpp). The build assumes only the
+# x86-64 baseline; the AVX2 and AVX-512 kernels are compiled for their
+# instruction sets in files of their own and chosen at run time.
+find_path(SLEEF_INCLUDE_DIR sleef.h)
+find_library(SLEEF_LIBRARY sleef)
+
+# Set on the files that use it only, so that the framework's own files keep
+# their flags (and their compiler cache).
+set(FERN_VECTOR_MATH_SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/engine/VectorMath.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/engine/VectorMathAvx2.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/engine/VectorMathAvx512.cpp)
+
+if(SLEEF_INCLUDE_DIR AND SLEEF_LIBRARY AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    message(STATUS "SLEEF vector maths: ${SLEEF_LIBRARY}")
+    set_property(SOURCE ${FERN_VECTOR_MATH_SOURCES} APPEND PROPERTY INCLUDE_DIRECTORIES ${SLEEF_INCLUDE_DIR})
+    set_property(SOURCE ${FERN_VECTOR_MATH_SOURCES} APPEND PROPERTY COMPILE_DEFINITIONS FERN_HAS_SLEEF=1)
+    target_link_libraries(FernWarden PRIVATE ${SLEEF_LIBRARY})
+
+    # No contraction into fused multiply-adds: the kernels must round every
+    # product as the scalar core does.
+    set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/engine/VectorMathAvx2.cpp
+        APPEND PROPERTY COMPILE_OPTIONS -mavx2 -ffp-contract=off)
+    set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/engine/VectorMathAvx512.cpp
+        APPEND PROPERTY COMPILE_OPTIONS -mavx512f -ffp-contract=off)
+else()
+    message(STATUS "SLEEF vector maths not found: the saturation core uses the C library's functions")
+    set_property(SOURCE ${FERN_VECTOR_MATH_SOURCES} APPEND PROPERTY COMPILE_DEFINITIONS FERN_HAS_SLEEF=0)
+endif()
+
+# The block path's filters must round exactly as the per-sample core's do.
+set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/engine/SaturationBlock.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/engine/SaturationCore.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/engine/Stage.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/engine/VectorMath.cpp
+    APPEND PROPERTY COMPILE_OPTIONS -ffp-contract=off)
