@@ -172,6 +172,9 @@ void FernWardenEditor::paint (juce::Graphics& g)
 
 void FernWardenEditor::timerCallback()
 {
+    if (bypassChangedElsewhere.exchange (false))
+        triggerAsyncUpdate();
+
     auto text = presetTextOf (processor.presetManager);
 
     if (text == shownPresetText)
@@ -183,9 +186,15 @@ void FernWardenEditor::timerCallback()
     repaint (PresetBarGeometry::repaintArea (leftArrowArea.getUnion (nameArea).getUnion (rightArrowArea), scale));
 }
 
+// A host may automate "bypass" from its audio thread, where posting a message
+// could block; off the message thread the change only raises a flag, which the
+// next timer tick turns into the same single repaint.
 void FernWardenEditor::parameterChanged (const juce::String&, float)
 {
-    triggerAsyncUpdate();
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        triggerAsyncUpdate();
+    else
+        bypassChangedElsewhere.store (true);
 }
 
 void FernWardenEditor::handleAsyncUpdate()

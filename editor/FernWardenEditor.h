@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -66,6 +67,10 @@ private:
     const juce::Rectangle<float> leftArrowArea { 314.0f, 92.0f, 59.0f, 50.0f };
     const juce::Rectangle<float> nameArea { 373.0f, 92.0f, 354.0f, 50.0f };
     const juce::Rectangle<float> rightArrowArea { 727.0f, 92.0f, 59.0f, 50.0f };
+
+    // Set by a "bypass" change made off the message thread, the audio thread
+    // included, and turned into a repaint by the next timer tick.
+    std::atomic<bool> bypassChangedElsewhere { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FernWardenEditor)
 };

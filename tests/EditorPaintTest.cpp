@@ -157,9 +157,16 @@ TEST_F (EditorPaint, PresetAndBypassChangesAskForOneRepaintLater)
             setParameter ("bypass", static_cast<float> (i % 2));
     });
     host.join();
+    EXPECT_FALSE (editor->isUpdatePending()) << "a message was posted from the host's thread";
+    editor->timerCallback(); // the next tick asks once for all of them
     EXPECT_TRUE (editor->isUpdatePending());
     pumpMessages (50);
     EXPECT_FALSE (editor->isUpdatePending());
+
+    // On the message thread a change asks at once.
+    setParameter ("bypass", 0.0f);
+    EXPECT_TRUE (editor->isUpdatePending());
+    pumpMessages (50);
 
     // Re-selecting the current preset still asks.
     processor->presetManager.loadFactory (0);
