@@ -13,11 +13,10 @@ set(FERN_ASSET_DIR "${CMAKE_CURRENT_BINARY_DIR}/assets")
 set(FERN_LORA_TTF "${FERN_ASSET_DIR}/Lora.ttf")
 
 # The binary data step reads its files when the project is configured, so the
-# font is made then, and again whenever the package's file changes.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${FERN_LORA_WOFF2}")
-if(NOT EXISTS "${FERN_LORA_TTF}" OR "${FERN_LORA_WOFF2}" IS_NEWER_THAN "${FERN_LORA_TTF}")
-    file(MAKE_DIRECTORY "${FERN_ASSET_DIR}")
-    file(COPY_FILE "${FERN_LORA_WOFF2}" "${FERN_ASSET_DIR}/Lora.woff2")
+# font is made then. The package's file is copied only when its contents
+# change, so that reinstalling the npm package rebuilds nothing.
+configure_file("${FERN_LORA_WOFF2}" "${FERN_ASSET_DIR}/Lora.woff2" COPYONLY)
+if(NOT EXISTS "${FERN_LORA_TTF}" OR "${FERN_ASSET_DIR}/Lora.woff2" IS_NEWER_THAN "${FERN_LORA_TTF}")
     execute_process(COMMAND "${WOFF2_DECOMPRESS}" "${FERN_ASSET_DIR}/Lora.woff2"
                     RESULT_VARIABLE woff2_result)
     if(NOT woff2_result EQUAL 0 OR NOT EXISTS "${FERN_LORA_TTF}")

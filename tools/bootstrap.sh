@@ -32,8 +32,11 @@ if ((${#missing[@]})); then
 fi
 
 cd "$root"
-npm ci --no-audit --no-fund
+# Reinstalling the font package would touch its files and make the next build
+# redo work, so it is installed only when missing or not the locked version.
+npm ls --depth=0 >/dev/null 2>&1 || npm ci --no-audit --no-fund
 
 export CCACHE_BASEDIR="$root"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+# Once configured, the build reconfigures itself when the project changes.
+[ -f "$build/build.ninja" ] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build"
