@@ -239,6 +239,18 @@ TEST_F (PresetMenuTest, AnEntryChosenAfterTheEditorClosedReachesNothing)
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
 
+TEST_F (PresetMenuTest, AMenuOpenWhenTheEditorClosesGoesWithIt)
+{
+    Access::showPresetMenu (*editor);
+    pump();
+    ASSERT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
+
+    editor.reset();
+    pump();
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "a menu was still open";
+}
+
 TEST_F (PresetMenuTest, AnEntryWhoseFileWentAwayBeforeItWasChosenChangesNothing)
 {
     writeUserPreset ("Warm");
