@@ -96,4 +96,15 @@ TEST (EmbeddedAssets, TheTypefaceIsLoraRegular)
     ASSERT_NE (typeface, nullptr);
     EXPECT_EQ (typeface->getName(), "Lora");
     EXPECT_EQ (typeface->getStyle(), "Regular");
+
+    // Preset names may come in any of the scripts Lora covers; the editor
+    // draws them with no font to fall back on.
+    for (const auto* text : { u8"Open Fern", u8"Crème brûlée", u8"Łódź Šibenik", u8"Жизнь", u8"Việt Nam" })
+    {
+        juce::Array<int> glyphs;
+        juce::Array<float> offsets;
+        typeface->getGlyphPositions (juce::String::fromUTF8 (reinterpret_cast<const char*> (text)), glyphs, offsets);
+        ASSERT_FALSE (glyphs.isEmpty());
+        EXPECT_FALSE (glyphs.contains (0)) << "a character has no glyph in: " << reinterpret_cast<const char*> (text);
+    }
 }

@@ -14,7 +14,7 @@ packages=(
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev
     libxrandr-dev libxrender-dev libgl-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libbenchmark-dev libsleef-dev
-    woff2 xvfb xauth xdotool imagemagick
+    woff2 python3 python3-fonttools xvfb xauth xdotool imagemagick
 )
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
