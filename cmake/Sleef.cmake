@@ -29,8 +29,24 @@ else()
     set_property(SOURCE ${FERN_VECTOR_MATH_SOURCES} APPEND PROPERTY COMPILE_DEFINITIONS FERN_HAS_SLEEF=0)
 endif()
 
+# The block path's passes are built once for the baseline and once, in a file
+# of their own, for AVX2 (chosen at run time). AVX2 alone brings no fused
+# multiply-add; contraction stays off all the same.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/engine/SaturationBlockAvx2.cpp
+        APPEND PROPERTY COMPILE_OPTIONS -mavx2)
+    set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/engine/SaturationBlock.cpp
+        ${CMAKE_CURRENT_SOURCE_DIR}/engine/SaturationBlockAvx2.cpp
+        APPEND PROPERTY COMPILE_DEFINITIONS FERN_HAS_AVX2_BLOCK=1)
+else()
+    set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/engine/SaturationBlock.cpp
+        ${CMAKE_CURRENT_SOURCE_DIR}/engine/SaturationBlockAvx2.cpp
+        APPEND PROPERTY COMPILE_DEFINITIONS FERN_HAS_AVX2_BLOCK=0)
+endif()
+
 # The block path's filters must round exactly as the per-sample core's do.
 set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/engine/SaturationBlock.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/engine/SaturationBlockAvx2.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/engine/SaturationCore.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/engine/Stage.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/engine/VectorMath.cpp

@@ -25,4 +25,29 @@ namespace fernwarden
 void processSaturationBlock (SaturationCore* const* cores, float* const* samples, int numChannels,
                              const float* drive, int numSamples) noexcept;
 
+// Which build of the passes runs. Both do the same IEEE operations in the same
+// order, so they give the same results bit for bit; the AVX2 build is faster
+// for its three-operand and blend instructions alone (the lanes stay four
+// wide). The widest build the processor supports is picked once at load time.
+enum class BlockBuild
+{
+    baseline, // x86-64 baseline (SSE2), or plain vector extensions elsewhere
+    avx2
+};
+
+bool isSupported (BlockBuild build) noexcept;
+BlockBuild activeBlockBuild() noexcept;
+
+// Switches to another supported build; false (and no change) for one this
+// machine or build lacks. Only for tests that compare the builds, and never
+// while audio runs.
+bool useBlockBuild (BlockBuild build) noexcept;
+
+namespace detail
+{
+    // The AVX2 build, in a file of its own compiled for AVX2.
+    void processSaturationBlockAvx2 (SaturationCore* const* cores, float* const* samples, int numChannels,
+                                     const float* drive, int numSamples) noexcept;
+} // namespace detail
+
 } // namespace fernwarden

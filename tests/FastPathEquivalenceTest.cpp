@@ -41,6 +41,7 @@
 namespace
 {
 using fernwarden::SaturationCore;
+using fernwarden::BlockBuild;
 using fernwarden::vectormath::InstructionSet;
 
 constexpr float kSampleTolerance = 2.0e-5f; // relative to max(1, |reference|)
@@ -67,6 +68,25 @@ const char* nameOf (InstructionSet set)
         case InstructionSet::avx512: return "avx512";
     }
     return "?";
+}
+
+// Restores the build of the block path's passes picked at load time.
+struct UseBlockBuild
+{
+    explicit UseBlockBuild (BlockBuild build) { ok = fernwarden::useBlockBuild (build); }
+    ~UseBlockBuild() { fernwarden::useBlockBuild (original); }
+
+    BlockBuild original = fernwarden::activeBlockBuild();
+    bool ok = false;
+};
+
+std::vector<BlockBuild> supportedBlockBuilds()
+{
+    std::vector<BlockBuild> builds;
+    for (const auto build : { BlockBuild::baseline, BlockBuild::avx2 })
+        if (fernwarden::isSupported (build))
+            builds.push_back (build);
+    return builds;
 }
 
 std::vector<InstructionSet> supportedSets()
@@ -177,6 +197,35 @@ struct Difference
     double errorEnergy = 0.0, signalEnergy = 0.0;
 };
 
+// A scenario's output from the block path alone.
+std::array<std::vector<float>, 2> runBlockPath (const Scenario& s, int channels)
+{
+    SaturationCore cores[2];
+    for (auto& core : cores)
+        core.prepare (kCoreRate);
+
+    SaturationCore* pointersToCores[] = { &cores[0], &cores[1] };
+    const int n = static_cast<int> (s.drive.size());
+    std::array<std::vector<float>, 2> output = s.input;
+    juce::ScopedNoDenormals noDenormals;
+    size_t block = 0;
+
+    for (int start = 0; start < n; ++block)
+    {
+        const int length = std::min (s.blockLengths[block % s.blockLengths.size()], n - start);
+        const auto [punch, dark] = s.voicing[block % s.voicing.size()];
+
+        for (auto& core : cores)
+            core.setVoicing (punch, dark);
+
+        float* pointers[] = { output[0].data() + start, output[1].data() + start };
+        fernwarden::processSaturationBlock (pointersToCores, pointers, channels, s.drive.data() + start, length);
+        start += length;
+    }
+
+    return output;
+}
+
 // Runs a scenario through reference cores sample by sample and through the
 // block path, channels numbering 1 or 2, and compares every output sample.
 Difference compare (const Scenario& s, int channels, float tolerance, bool requireIdenticalState)
@@ -243,9 +292,43 @@ TEST (FastPathEquivalence, WithTheReferenceMathsTheBlockPathIsBitExact)
     UseInstructionSet portable (InstructionSet::portable);
     ASSERT_TRUE (portable.ok);
 
+    for (const auto build : supportedBlockBuilds())
+    {
+        UseBlockBuild use (build);
+        ASSERT_TRUE (use.ok);
+
+        for (const auto& s : scenarios())
+            for (const int channels : { 1, 2 })
+                EXPECT_EQ (compare (s, channels, 0.0f, true).mismatches, 0)
+                    << (build == BlockBuild::avx2 ? "avx2" : "baseline") << ": " << s.name;
+    }
+}
+
+// With the vector maths too, the builds of the passes for other instruction
+// sets must not change a bit: the same sound on every machine that has the
+// same maths, whichever build it runs.
+TEST (FastPathEquivalence, EveryBuildOfThePassesGivesTheSameBits)
+{
+    const auto builds = supportedBlockBuilds();
+
+    if (builds.size() < 2)
+        GTEST_SKIP() << "this machine runs only the baseline build";
+
     for (const auto& s : scenarios())
         for (const int channels : { 1, 2 })
-            EXPECT_EQ (compare (s, channels, 0.0f, true).mismatches, 0) << s.name;
+        {
+            std::vector<std::array<std::vector<float>, 2>> outputs;
+
+            for (const auto build : builds)
+            {
+                UseBlockBuild use (build);
+                ASSERT_TRUE (use.ok);
+                outputs.push_back (runBlockPath (s, channels));
+            }
+
+            for (size_t b = 1; b < outputs.size(); ++b)
+                EXPECT_TRUE (outputs[b] == outputs[0]) << s.name << ", " << channels << " channel(s)";
+        }
 }
 
 TEST (FastPathEquivalence, EveryVectorInstructionSetStaysWithinTheLastBitsOfTheMaths)

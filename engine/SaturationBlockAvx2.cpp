@@ -1,0 +1,22 @@
+// The block path's passes compiled for AVX2. Only called after the processor
+// has been found to support it; SaturationBlockPasses.h holds nothing that
+// another translation unit could end up sharing. Built without contraction
+// into fused multiply-adds, like the baseline build, so that both round every
+// operation alike.
+
+#include "SaturationBlockPasses.h"
+
+#if FERN_HAS_AVX2_BLOCK
+
+namespace fernwarden::detail
+{
+
+void processSaturationBlockAvx2 (SaturationCore* const* cores, float* const* samples, int numChannels,
+                                 const float* drive, int numSamples) noexcept
+{
+    runBlock (cores, samples, numChannels, drive, numSamples);
+}
+
+} // namespace fernwarden::detail
+
+#endif
