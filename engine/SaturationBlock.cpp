@@ -9,7 +9,7 @@ namespace
 {
     using BlockKernel = void (*) (SaturationCore* const*, float* const*, int, const float*, int) noexcept;
 
-    BlockKernel kernelFor (BlockBuild build) noexcept
+    BlockKernel kernelFor ([[maybe_unused]] BlockBuild build) noexcept
     {
     #if FERN_HAS_AVX2_BLOCK
         if (build == BlockBuild::avx2)

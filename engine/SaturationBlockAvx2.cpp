@@ -4,9 +4,9 @@
 // into fused multiply-adds, like the baseline build, so that both round every
 // operation alike.
 
-#include "SaturationBlockPasses.h"
-
 #if FERN_HAS_AVX2_BLOCK
+
+  #include "SaturationBlockPasses.h"
 
 namespace fernwarden::detail
 {
