@@ -11,7 +11,6 @@ namespace
 {
     // Background pixels: the image is 1106 x 1387 and every position below is
     // one of its pixels, scaled by editor width / 1106.
-    constexpr float backgroundWidth = 1106.0f;
     constexpr int backgroundWidthPixels = 1106, backgroundHeightPixels = 1387;
     constexpr int minimumWidth = 387, minimumHeight = 485;
     constexpr int openingWidth = 553, openingHeight = 693;
@@ -125,7 +124,7 @@ FernWardenEditor::~FernWardenEditor()
 
 void FernWardenEditor::resized()
 {
-    const float scale = static_cast<float> (getWidth()) / backgroundWidth;
+    const float scale = PresetBarGeometry::scaleFor (getWidth());
 
     gainKnob.scale = scale;
     volumeKnob.scale = scale;
@@ -140,7 +139,7 @@ void FernWardenEditor::resized()
 //==============================================================================
 void FernWardenEditor::paint (juce::Graphics& g)
 {
-    const float scale = static_cast<float> (getWidth()) / backgroundWidth;
+    const float scale = PresetBarGeometry::scaleFor (getWidth());
 
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
@@ -182,7 +181,7 @@ void FernWardenEditor::timerCallback()
 
     shownPresetText = std::move (text);
 
-    const float scale = static_cast<float> (getWidth()) / backgroundWidth;
+    const float scale = PresetBarGeometry::scaleFor (getWidth());
     repaint (PresetBarGeometry::repaintArea (leftArrowArea.getUnion (nameArea).getUnion (rightArrowArea), scale));
 }
 

@@ -9,9 +9,6 @@
 
 namespace
 {
-    // The bar's areas are in pixels of the full-size background, this wide.
-    constexpr float backgroundWidthPx = 1106.0f;
-
     // The menu's look is measured for the editor's opening width.
     constexpr float menuDesignWidthPx = 553.0f;
 
@@ -57,11 +54,6 @@ namespace
                 return true;
 
         return false;
-    }
-
-    float editorScale (int editorWidth)
-    {
-        return static_cast<float> (editorWidth) / backgroundWidthPx;
     }
 
     void showPresetFolder()
@@ -112,7 +104,7 @@ void FernWardenEditor::mouseUp (const juce::MouseEvent& event)
     // Only where the release lands counts: any button, any modifier, wherever
     // the press began. Rectangle::contains keeps left and top edges and leaves
     // right and bottom ones to the neighbour, and a NaN lands nowhere.
-    const auto point = event.position / editorScale (getWidth());
+    const auto point = event.position / PresetBarGeometry::scaleFor (getWidth());
     auto& presets = processor.presetManager;
 
     if (leftArrowArea.contains (point))
@@ -217,7 +209,7 @@ void FernWardenEditor::showPresetMenu()
 
     // The menu drops from the whole bar, arrows included, and is at least as
     // wide as the bar.
-    const auto bar = PresetBarGeometry::repaintArea (leftArrowArea.getUnion (rightArrowArea), editorScale (getWidth()));
+    const auto bar = PresetBarGeometry::repaintArea (leftArrowArea.getUnion (rightArrowArea), PresetBarGeometry::scaleFor (getWidth()));
     const auto screenArea = localAreaToGlobal (bar);
 
     // Inside the editor rather than a window of its own, so the menu stays with

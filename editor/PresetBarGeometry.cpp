@@ -9,6 +9,8 @@ namespace
     constexpr float triangleHeight = 6.5f;
     constexpr float triangleLift = 2.5f;
 
+    constexpr float backgroundWidth = 1106.0f;
+
     // Editor pixels: keeps the last glyph clear of the box edge.
     constexpr float textBoxExtraWidth = 2.0f;
 } // namespace
@@ -50,4 +52,9 @@ juce::Rectangle<int> PresetBarGeometry::repaintArea (juce::Rectangle<float> barA
 {
     return { juce::roundToInt (barArea.getX() * scale), juce::roundToInt (barArea.getY() * scale),
              juce::roundToInt (barArea.getWidth() * scale), juce::roundToInt (barArea.getHeight() * scale) };
+}
+
+float PresetBarGeometry::scaleFor (int editorWidth) noexcept
+{
+    return static_cast<float> (editorWidth) / backgroundWidth;
 }

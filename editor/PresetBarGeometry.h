@@ -20,6 +20,10 @@ struct PresetBarGeometry
     static PresetBarGeometry layOut (juce::Rectangle<float> nameArea, float scale, float fontHeight,
                                      float measuredTextWidth);
 
+    // Background pixels to editor pixels: the one factor for both axes, from
+    // the editor's width and the background's 1106 pixels.
+    static float scaleFor (int editorWidth) noexcept;
+
     // The bar in editor pixels, each edge rounded on its own.
     static juce::Rectangle<int> repaintArea (juce::Rectangle<float> barArea, float scale);
 };

@@ -294,13 +294,7 @@ int FernWardenProcessor::getCurrentProgram()
     if (presetManager.currentIsUser)
         return 0;
 
-    const auto& table = PresetManager::factory();
-
-    for (size_t i = 0; i < table.size(); ++i)
-        if (table[i].name == presetManager.current.name)
-            return static_cast<int> (i);
-
-    return 0;
+    return std::max (0, PresetManager::factoryIndexOf (presetManager.current.name));
 }
 
 void FernWardenProcessor::setCurrentProgram (int index)
@@ -371,16 +365,10 @@ void FernWardenProcessor::setStateInformation (const void* data, int sizeInBytes
             return;
         }
     }
-    else
+    else if (const int index = PresetManager::factoryIndexOf (name); index >= 0)
     {
-        for (const auto& preset : PresetManager::factory())
-        {
-            if (preset.name == name)
-            {
-                presetManager.setLoaded (preset, false);
-                return;
-            }
-        }
+        presetManager.setLoaded (PresetManager::factory()[static_cast<size_t> (index)], false);
+        return;
     }
 
     presetManager.setLoaded (presetManager.capture (name), isUser);

@@ -64,6 +64,17 @@ const std::vector<PresetManager::Preset>& PresetManager::factory()
     return table;
 }
 
+int PresetManager::factoryIndexOf (const juce::String& name)
+{
+    const auto& table = factory();
+
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i].name == name)
+            return static_cast<int> (i);
+
+    return -1;
+}
+
 void PresetManager::writeToState()
 {
     apvts.state.setProperty ("presetName", current.name, nullptr);
@@ -260,17 +271,7 @@ void PresetManager::step (int direction)
 
     if (key.startsWith (factoryKeyPrefix))
     {
-        const auto& table = factory();
-
-        for (size_t i = 0; i < table.size(); ++i)
-        {
-            if (table[i].name == name)
-            {
-                loadFactory (static_cast<int> (i));
-                return;
-            }
-        }
-
+        loadFactory (factoryIndexOf (name));
         return;
     }
 

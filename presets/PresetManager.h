@@ -26,6 +26,9 @@ public:
 
     static const std::vector<Preset>& factory();
 
+    // Index of the first factory preset named exactly so (case-sensitive), or -1.
+    static int factoryIndexOf (const juce::String& name);
+
     void writeToState();
 
     // Applying, capturing and making presets current. Every operation that makes
