@@ -9,7 +9,8 @@ target_include_directories(FernWardenTests PRIVATE
 target_compile_definitions(FernWardenTests PRIVATE
     $<TARGET_PROPERTY:FernWarden,COMPILE_DEFINITIONS>
     FERN_VST3_BUNDLE="$<TARGET_GENEX_EVAL:FernWarden_VST3,$<TARGET_PROPERTY:FernWarden_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
-    FERN_STANDALONE="$<TARGET_FILE:FernWarden_Standalone>")
+    FERN_STANDALONE="$<TARGET_FILE:FernWarden_Standalone>"
+    FERN_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
 target_compile_options(FernWardenTests PRIVATE -Wall -Wextra -Werror)
 # The editor tests read the embedded images and font themselves.
 target_link_libraries(FernWardenTests PRIVATE FernWarden FernWardenAssets GTest::gtest)

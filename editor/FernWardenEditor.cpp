@@ -35,7 +35,8 @@ namespace
     // The current preset's name, marked when the parameters have moved off it.
     juce::String presetTextOf (const PresetManager& presets)
     {
-        return presets.isModified() ? presets.current.name + modifiedMarker : presets.current.name;
+        const auto name = presets.currentPreset().preset.name;
+        return presets.isModified() ? name + modifiedMarker : name;
     }
 
     juce::Image loadImage (const char* data, int size)
@@ -114,12 +115,31 @@ FernWardenEditor::~FernWardenEditor()
 
     // Before the look-and-feel it uses goes.
     currentDialog.deleteAndZero();
+    dismissPresetMenu();
 
     // Waits for a call already running on a host thread, so none can reach this
     // editor once the callback is cleared.
     processor.presetManager.onChange = nullptr;
     processor.apvts.removeParameterListener ("bypass", this);
     cancelPendingUpdate();
+}
+
+// The framework deletes a dismissed menu's window only in a later turn of the
+// message loop, and until then the window would still refer to the editor's
+// look-and-feel. So an open menu lets go of the look-and-feel first and is then
+// dismissed without a choice. Only this editor's menu: another instance's menu
+// may be open in the same host.
+void FernWardenEditor::dismissPresetMenu()
+{
+    for (auto* child : getChildren())
+    {
+        if (&child->getLookAndFeel() == &lookAndFeel && child->isCurrentlyModal (false))
+        {
+            child->setLookAndFeel (nullptr);
+            child->exitModalState (0);
+            child->setVisible (false);
+        }
+    }
 }
 
 void FernWardenEditor::resized()
@@ -171,9 +191,6 @@ void FernWardenEditor::paint (juce::Graphics& g)
 
 void FernWardenEditor::timerCallback()
 {
-    if (bypassChangedElsewhere.exchange (false))
-        triggerAsyncUpdate();
-
     auto text = presetTextOf (processor.presetManager);
 
     if (text == shownPresetText)
@@ -185,15 +202,11 @@ void FernWardenEditor::timerCallback()
     repaint (PresetBarGeometry::repaintArea (leftArrowArea.getUnion (nameArea).getUnion (rightArrowArea), scale));
 }
 
-// A host may automate "bypass" from its audio thread, where posting a message
-// could block; off the message thread the change only raises a flag, which the
-// next timer tick turns into the same single repaint.
+// Whatever thread the change comes from, the lamp is redrawn by one repaint on
+// the message thread.
 void FernWardenEditor::parameterChanged (const juce::String&, float)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        triggerAsyncUpdate();
-    else
-        bypassChangedElsewhere.store (true);
+    triggerAsyncUpdate();
 }
 
 void FernWardenEditor::handleAsyncUpdate()

@@ -8,7 +8,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -38,6 +37,7 @@ private:
 
     // Preset bar, menu and dialogs.
     void showPresetMenu();
+    void dismissPresetMenu();
     juce::PopupMenu buildPresetMenu();
     void showDialog (const juce::String& title, const juce::String& message, const juce::String& okText,
                      bool withCancel, bool withTextField, const juce::String& initialText,
@@ -67,10 +67,6 @@ private:
     const juce::Rectangle<float> leftArrowArea { 314.0f, 92.0f, 59.0f, 50.0f };
     const juce::Rectangle<float> nameArea { 373.0f, 92.0f, 354.0f, 50.0f };
     const juce::Rectangle<float> rightArrowArea { 727.0f, 92.0f, 59.0f, 50.0f };
-
-    // Set by a "bypass" change made off the message thread, the audio thread
-    // included, and turned into a repaint by the next timer tick.
-    std::atomic<bool> bypassChangedElsewhere { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FernWardenEditor)
 };

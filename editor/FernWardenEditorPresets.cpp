@@ -91,7 +91,7 @@ namespace
         // Both files on disk is the worst a failure here leaves: nothing lost.
         presets.fileFor (oldName).deleteFile();
 
-        if (presets.currentIsUser && presets.current.name == oldName)
+        if (const auto now = presets.currentPreset(); now.isUser && now.preset.name == oldName)
             presets.setLoaded (preset, true);
 
         return true;
@@ -124,6 +124,7 @@ juce::PopupMenu FernWardenEditor::buildPresetMenu()
 
     const auto muted = fwCream.withAlpha (mutedAlpha);
     const auto& presets = processor.presetManager;
+    const auto now = presets.currentPreset();
 
     // The host may close the editor while the menu is open; the framework runs
     // an action only after the menu has closed, so each action checks first.
@@ -137,7 +138,7 @@ juce::PopupMenu FernWardenEditor::buildPresetMenu()
     {
         const auto index = static_cast<int> (i);
         juce::PopupMenu::Item item (factory[i].name);
-        item.setTicked (! presets.currentIsUser && presets.current.name == factory[i].name);
+        item.setTicked (! now.isUser && now.preset.name == factory[i].name);
         item.setAction ([safeThis, index]
                         {
                             if (safeThis != nullptr)
@@ -161,7 +162,7 @@ juce::PopupMenu FernWardenEditor::buildPresetMenu()
     for (const auto& name : userNames)
     {
         juce::PopupMenu::Item item (name);
-        item.setTicked (presets.currentIsUser && presets.current.name == name);
+        item.setTicked (now.isUser && now.preset.name == name);
         item.setAction ([safeThis, name]
                         {
                             if (safeThis != nullptr)
@@ -172,8 +173,7 @@ juce::PopupMenu FernWardenEditor::buildPresetMenu()
 
     // Rename and Delete work on the file of the cleaned current name; without
     // such a file there is nothing for them to act on.
-    const bool editable = presets.currentIsUser
-                          && presets.fileFor (PresetManager::cleanName (presets.current.name)).existsAsFile();
+    const bool editable = now.isUser && presets.fileFor (PresetManager::cleanName (now.preset.name)).existsAsFile();
 
     const auto addEditItem = [&menu, muted] (const juce::String& text, bool enabled, std::function<void()> action)
     {
@@ -295,8 +295,8 @@ void FernWardenEditor::showDialog (const juce::String& title, const juce::String
 
 void FernWardenEditor::savePresetAs()
 {
-    const auto& presets = processor.presetManager;
-    const auto suggestion = presets.currentIsUser ? presets.current.name : juce::String();
+    const auto now = processor.presetManager.currentPreset();
+    const auto suggestion = now.isUser ? now.preset.name : juce::String();
 
     showDialog (saveAsDialog.title, saveAsDialog.message, saveAsDialog.okText, saveAsDialog.withCancel,
                 saveAsDialog.withTextField, suggestion,
@@ -355,7 +355,7 @@ void FernWardenEditor::savePresetNamed (const juce::String& name)
 
 void FernWardenEditor::renamePreset()
 {
-    const auto oldName = processor.presetManager.current.name;
+    const auto oldName = processor.presetManager.currentPreset().preset.name;
 
     showDialog (renameDialog.title, renameDialog.message, renameDialog.okText, renameDialog.withCancel,
                 renameDialog.withTextField, oldName,
@@ -386,7 +386,7 @@ void FernWardenEditor::renamePreset()
 
 void FernWardenEditor::deletePreset()
 {
-    const auto presetName = processor.presetManager.current.name;
+    const auto presetName = processor.presetManager.currentPreset().preset.name;
 
     showDialog (deleteDialog.title, messageFor (deleteDialog, presetName), deleteDialog.okText, deleteDialog.withCancel,
                 deleteDialog.withTextField, {},
@@ -404,7 +404,7 @@ void FernWardenEditor::deletePreset()
 
                     // The preset stays current under its name, now holding the
                     // live values, so the bar shows no change marker.
-                    if (presets.currentIsUser && presets.current.name == presetName)
+                    if (const auto now = presets.currentPreset(); now.isUser && now.preset.name == presetName)
                         presets.setLoaded (presets.capture (presetName), true);
                 });
 }

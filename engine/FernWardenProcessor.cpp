@@ -21,6 +21,10 @@ namespace
     // copyXmlToBinary's block: a 4-byte magic number and a 4-byte text length
     // in front of the text.
     constexpr int binaryHeaderBytes = 8;
+
+    // The parameter tree's state type; named here so that a host thread never
+    // has to read it off the tree while the message thread uses it.
+    const juce::Identifier stateType { "FernWarden" };
     constexpr size_t decodingSlackBytes = 4;
 
     float wetFor (float bypass) noexcept { return bypass > switchThreshold ? 0.0f : 1.0f; }
@@ -52,7 +56,7 @@ FernWardenProcessor::FernWardenProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "FernWarden", createParameterLayout()),
+      apvts (*this, nullptr, stateType, createParameterLayout()),
       presetManager (apvts)
 {
     gainParam = apvts.getRawParameterValue ("gain");
@@ -60,8 +64,6 @@ FernWardenProcessor::FernWardenProcessor()
     bassParam = apvts.getRawParameterValue ("bass");
     trebleParam = apvts.getRawParameterValue ("treble");
     bypassParam = apvts.getRawParameterValue ("bypass");
-
-    presetManager.writeToState();
 }
 
 FernWardenProcessor::~FernWardenProcessor() = default;
@@ -291,10 +293,12 @@ int FernWardenProcessor::getNumPrograms()
 
 int FernWardenProcessor::getCurrentProgram()
 {
-    if (presetManager.currentIsUser)
+    const auto now = presetManager.currentPreset();
+
+    if (now.isUser)
         return 0;
 
-    return std::max (0, PresetManager::factoryIndexOf (presetManager.current.name));
+    return std::max (0, PresetManager::factoryIndexOf (now.preset.name));
 }
 
 void FernWardenProcessor::setCurrentProgram (int index)
@@ -314,11 +318,15 @@ const juce::String FernWardenProcessor::getProgramName (int index)
 
 void FernWardenProcessor::changeProgramName (int, const juce::String&) {}
 
+// Hosts save from threads of their own, while the tree belongs to the message
+// thread and its own lock: the tree is read only through its locked copy, and
+// the current preset goes into that copy.
 void FernWardenProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    presetManager.writeToState();
+    auto state = apvts.copyState();
+    presetManager.writeToState (state);
 
-    if (const auto xml = apvts.copyState().createXml())
+    if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
@@ -341,13 +349,17 @@ void FernWardenProcessor::setStateInformation (const void* data, int sizeInBytes
 
     const auto xml = getXmlFromBinary (block.getData(), sizeInBytes);
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
         return;
 
-    apvts.replaceState (sanitisedState (juce::ValueTree::fromXml (*xml)));
-
-    const auto name = apvts.state.getProperty ("presetName").toString();
-    const bool isUser = apvts.state.getProperty ("presetIsUser");
+    // The preset is read from the tree being restored and kept out of the live
+    // tree, which is replaced only through its own locked call.
+    auto restored = sanitisedState (juce::ValueTree::fromXml (*xml));
+    const auto name = restored.getProperty ("presetName").toString();
+    const bool isUser = restored.getProperty ("presetIsUser");
+    restored.removeProperty ("presetName", nullptr);
+    restored.removeProperty ("presetIsUser", nullptr);
+    apvts.replaceState (restored);
 
     if (name.isEmpty())
     {
@@ -385,7 +397,7 @@ void FernWardenProcessor::setStateInformation (const void* data, int sizeInBytes
 // that a block accepted under another letter case is saved under the right one.
 juce::ValueTree FernWardenProcessor::sanitisedState (const juce::ValueTree& restored) const
 {
-    auto state = withoutRepeatedProperties (restored, apvts.state.getType());
+    auto state = withoutRepeatedProperties (restored, stateType);
 
     for (auto child : state)
     {

@@ -75,10 +75,17 @@ int PresetManager::factoryIndexOf (const juce::String& name)
     return -1;
 }
 
-void PresetManager::writeToState()
+void PresetManager::writeToState (juce::ValueTree& state) const
 {
-    apvts.state.setProperty ("presetName", current.name, nullptr);
-    apvts.state.setProperty ("presetIsUser", currentIsUser, nullptr);
+    const auto now = currentPreset();
+    state.setProperty ("presetName", now.preset.name, nullptr);
+    state.setProperty ("presetIsUser", now.isUser, nullptr);
+}
+
+PresetManager::CurrentPreset PresetManager::currentPreset() const
+{
+    const std::lock_guard<std::mutex> lock (currentLock);
+    return { current, currentIsUser };
 }
 
 //==============================================================================
@@ -115,9 +122,12 @@ PresetManager::Preset PresetManager::capture (const juce::String& name) const
 
 void PresetManager::makeCurrent (const Preset& preset, bool isUser)
 {
-    current = preset;
-    currentIsUser = isUser;
-    writeToState();
+    {
+        const std::lock_guard<std::mutex> lock (currentLock);
+        current = preset;
+        currentIsUser = isUser;
+    }
+
     onChange();
 }
 
@@ -139,13 +149,14 @@ void PresetManager::setLoaded (const Preset& preset, bool isUser)
 
 bool PresetManager::isModified() const
 {
-    const auto live = capture (current.name);
+    const auto stored = currentPreset().preset;
+    const auto live = capture (stored.name);
 
     // Written so that a difference that is not a number counts as modified.
-    const bool gainMatches = std::abs (live.gain - current.gain) < modifiedThreshold;
-    const bool volumeMatches = std::abs (live.volume - current.volume) < modifiedThreshold;
+    const bool gainMatches = std::abs (live.gain - stored.gain) < modifiedThreshold;
+    const bool volumeMatches = std::abs (live.volume - stored.volume) < modifiedThreshold;
 
-    return ! (gainMatches && volumeMatches && live.punch == current.punch && live.dark == current.dark);
+    return ! (gainMatches && volumeMatches && live.punch == stored.punch && live.dark == stored.dark);
 }
 
 //==============================================================================
@@ -262,7 +273,8 @@ void PresetManager::step (int direction)
     for (const auto& name : userPresetNames())
         keys.add (userKeyPrefix + name);
 
-    const auto currentKey = (currentIsUser ? userKeyPrefix : factoryKeyPrefix) + current.name;
+    const auto now = currentPreset();
+    const auto currentKey = (now.isUser ? userKeyPrefix : factoryKeyPrefix) + now.preset.name;
     const int position = keys.indexOf (currentKey, false);
     const int n = keys.size();
     const int target = position < 0 ? 0 : (position + direction + n) % n;

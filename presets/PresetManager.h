@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <mutex>
 #include <vector>
 
 // The preset service: the current preset, the factory table, user preset files,
@@ -22,6 +23,13 @@ public:
         bool dark = false;  // "treble" is "Dark"
     };
 
+    // The current preset with its user flag, as one consistent copy.
+    struct CurrentPreset
+    {
+        Preset preset;
+        bool isUser = false;
+    };
+
     explicit PresetManager (juce::AudioProcessorValueTreeState& tree);
 
     static const std::vector<Preset>& factory();
@@ -29,7 +37,15 @@ public:
     // Index of the first factory preset named exactly so (case-sensitive), or -1.
     static int factoryIndexOf (const juce::String& name);
 
-    void writeToState();
+    // Writes the current preset's name and user flag into a copy of the
+    // parameter tree's state, the one that is saved. The live tree never holds
+    // them: the host may save and make presets current on threads of its own,
+    // while the tree belongs to the message thread and its own lock.
+    void writeToState (juce::ValueTree& state) const;
+
+    // A consistent copy of the current preset, for readers on any thread but
+    // the audio thread while a host thread may be making another preset current.
+    CurrentPreset currentPreset() const;
 
     // Applying, capturing and making presets current. Every operation that makes
     // a preset current ends by calling onChange, when it is set.
@@ -56,7 +72,13 @@ private:
 
     juce::AudioProcessorValueTreeState& apvts;
 
+    // Guards current and currentIsUser while they change, and while they are
+    // copied by currentPreset(). Never taken on the audio thread.
+    mutable std::mutex currentLock;
+
 public:
+    // Read directly only on the thread that changes them; elsewhere through
+    // currentPreset().
     Preset current;
     bool currentIsUser = false;
 

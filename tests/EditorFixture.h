@@ -11,6 +11,7 @@
 #include <memory>
 
 using testing_support::pumpMessages;
+using testing_support::pumpMessagesUntil;
 
 using EditorAccess = FernWardenEditorTestAccess;
 

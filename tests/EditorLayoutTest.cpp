@@ -1,4 +1,7 @@
+#include "ClosableEditor.h"
 #include "EditorFixture.h"
+
+#include <thread>
 
 namespace
 {
@@ -183,20 +186,28 @@ TEST_F (EditorLayout, AltClickOrDoubleClickReturnsAKnobToFiveAsOneGesture)
 
 TEST_F (EditorLayout, ClosingTheEditorReleasesTheCallbackAndTheBypassListener)
 {
+    editor.reset();
+    ClosableEditor<> closing (*processor);
     EXPECT_TRUE (static_cast<bool> (processor->presetManager.onChange));
 
     processor->presetManager.loadFactory (2);
-    EXPECT_TRUE (editor->isUpdatePending());
+    EXPECT_TRUE (closing->isUpdatePending());
 
-    editor.reset();
+    // The closed editor's storage is cleared: a listener or callback left
+    // behind would crash the test on the changes below.
+    closing.close();
     EXPECT_FALSE (static_cast<bool> (processor->presetManager.onChange));
 
-    // Nothing of the editor is reached any more.
     setParameter ("bypass", 1.0f);
+    std::thread host ([this] { setParameter ("bypass", 0.0f); });
+    host.join();
     processor->presetManager.loadFactory (3);
     pumpMessages (50);
 
-    // A new editor takes the callback over afresh.
+    // A new editor takes the callback and the listener over afresh.
     editor.reset (static_cast<FernWardenEditor*> (processor->createEditor()));
     EXPECT_TRUE (static_cast<bool> (processor->presetManager.onChange));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! editor->isUpdatePending(); }));
+    setParameter ("bypass", 1.0f);
+    EXPECT_TRUE (editor->isUpdatePending());
 }

@@ -149,24 +149,27 @@ TEST_F (EditorPaint, TimerNoticesOnlyAChangeOfThePresetText)
 
 TEST_F (EditorPaint, PresetAndBypassChangesAskForOneRepaintLater)
 {
-    pumpMessages (50);
-    EXPECT_FALSE (editor->isUpdatePending());
+    const auto settled = [this] { return ! editor->isUpdatePending(); };
+    ASSERT_TRUE (pumpMessagesUntil (settled));
 
+    // A host automating "bypass" on a thread of its own asks at once; many
+    // changes ask for one repaint.
     std::thread host ([this] {
         for (int i = 0; i < 100; ++i)
             setParameter ("bypass", static_cast<float> (i % 2));
     });
     host.join();
-    EXPECT_FALSE (editor->isUpdatePending()) << "a message was posted from the host's thread";
-    editor->timerCallback(); // the next tick asks once for all of them
     EXPECT_TRUE (editor->isUpdatePending());
-    pumpMessages (50);
-    EXPECT_FALSE (editor->isUpdatePending());
+    EXPECT_TRUE (pumpMessagesUntil (settled));
 
-    // On the message thread a change asks at once.
-    setParameter ("bypass", 0.0f);
-    EXPECT_TRUE (editor->isUpdatePending());
-    pumpMessages (50);
+    // Whatever the identifier and value, the listener only asks for the update.
+    for (const auto& [id, value] : { std::pair { "bypass", 1.0f }, std::pair { "gain", 3.0f }, std::pair { "", -1.0f } })
+    {
+        editor->parameterChanged (id, value);
+        EXPECT_TRUE (editor->isUpdatePending()) << id;
+        EXPECT_EQ (rawValue ("gain"), 5.0f);
+        EXPECT_TRUE (pumpMessagesUntil (settled));
+    }
 
     // Re-selecting the current preset still asks.
     processor->presetManager.loadFactory (0);

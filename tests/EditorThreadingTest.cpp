@@ -1,12 +1,32 @@
+#include "ClosableEditor.h"
 #include "EditorFixture.h"
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
-// A host thread making presets current (program changes, state restores) while
-// the message thread opens and closes editors: each editor's change callback is
-// exchanged under the callback's own lock, so a call is either finished before
-// the editor clears it or never reaches that editor.
+namespace
+{
+    // Counts the repaints that preset changes ask of it.
+    struct CountingEditor : FernWardenEditor
+    {
+        using FernWardenEditor::FernWardenEditor;
+
+        void handleAsyncUpdate() override
+        {
+            ++updates;
+            FernWardenEditor::handleAsyncUpdate();
+        }
+
+        int updates = 0;
+    };
+} // namespace
+
+// A host thread makes presets current (program changes, state restores) and
+// automates "bypass" while the message thread opens and closes editors and runs
+// their timers and paints, as a host's message loop does. Every open editor
+// hears of the changes; a closed one is never reached, which the cleared
+// storage of each closed editor would turn into a crash.
 using EditorThreading = EditorFixture;
 
 TEST_F (EditorThreading, PresetChangesFromAHostThreadNeverReachAClosedEditor)
@@ -19,39 +39,55 @@ TEST_F (EditorThreading, PresetChangesFromAHostThreadNeverReachAClosedEditor)
     std::thread host ([&] {
         auto& presets = processor->presetManager;
         const auto& table = PresetManager::factory();
+        auto* bypass = processor->apvts.getParameter ("bypass");
+        juce::MemoryBlock state;
 
         for (int i = 0; ! stop.load(); ++i)
         {
-            if (i % 2 == 0)
+            if (i % 3 == 0)
                 presets.loadFactory (i % static_cast<int> (table.size()));
+            else if (i % 3 == 1)
+                presets.setLoaded (table[static_cast<size_t> (i) % table.size()], i % 2 == 0);
             else
-                presets.setLoaded (table[static_cast<size_t> (i) % table.size()], false);
+            {
+                processor->getStateInformation (state);
+                processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+            }
 
-            auto* bypass = processor->apvts.getParameter ("bypass");
             bypass->setValueNotifyingHost (static_cast<float> (i % 2));
             changes.fetch_add (1);
+            std::this_thread::yield();
         }
     });
 
     constexpr int editorsToOpen = 150;
+    std::vector<std::unique_ptr<ClosableEditor<CountingEditor>>> closed;
 
     for (int i = 0; i < editorsToOpen; ++i)
     {
-        std::unique_ptr<FernWardenEditor> opened (static_cast<FernWardenEditor*> (processor->createEditor()));
+        auto opened = std::make_unique<ClosableEditor<CountingEditor>> (*processor);
+        auto& open = **opened;
         ASSERT_TRUE (static_cast<bool> (processor->presetManager.onChange));
 
-        // Let a few changes land on this editor before it closes.
-        for (const int seen = changes.load(); changes.load() < seen + 3;)
-            std::this_thread::yield();
+        // The editor's timer and paint read the current preset while the host
+        // thread changes it.
+        const int seen = changes.load();
+        ASSERT_TRUE (pumpMessagesUntil ([&] {
+            open.timerCallback();
+            open.createComponentSnapshot (open.getLocalBounds());
+            return changes.load() >= seen + 3 && open.updates > 0;
+        })) << "editor " << i << " heard of no change";
 
-        opened.reset();
+        opened->close();
         ASSERT_FALSE (static_cast<bool> (processor->presetManager.onChange));
+        closed.push_back (std::move (opened));
     }
 
+    // Changes go on after the last editor closed, and updates still queued
+    // for the closed editors were cancelled with them.
+    const int seen = changes.load();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return changes.load() >= seen + 50; }));
     stop = true;
     host.join();
-
-    // Updates still queued for the closed editors were cancelled with them.
-    pumpMessages (100);
-    EXPECT_GT (changes.load(), 3 * editorsToOpen);
+    pumpMessages (50);
 }

@@ -21,4 +21,25 @@ inline void pumpMessages (int milliseconds)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
 }
+
+// Runs the message loop until the condition holds, or the deadline passes on a
+// machine too loaded to get there; true when the condition held. A test waits
+// for what it needs this way rather than for a fixed time that a busy machine
+// may not give it.
+template <typename Condition>
+bool pumpMessagesUntil (Condition&& condition, int deadlineMilliseconds = 10000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) deadlineMilliseconds;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+
+    return true;
+}
 } // namespace testing_support

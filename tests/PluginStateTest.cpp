@@ -1,4 +1,5 @@
 #include "PresetTestSupport.h"
+#include "SavedState.h"
 #include "TempHome.h"
 
 #include "engine/FernWardenProcessor.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using presettest::presetText;
@@ -143,6 +145,65 @@ TEST_F (PluginState, theBlockIsBinaryXmlOfTheTreeAndTheSameWhenAskedTwice)
     EXPECT_EQ (xml->getNumChildElements(), 5);
 }
 
+// Blocks saved by an earlier build, kept so that every later build proves it
+// saves the same state as the same bytes, and still loads what it saved. The
+// current preset travels in the saved block only, never in the live tree.
+TEST_F (PluginState, blocksOfAnEarlierBuildLoadAndSaveAgainByteForByte)
+{
+    const juce::File folder (FERN_TEST_FIXTURES "/state");
+    const auto userName = juce::String (juce::CharPointer_UTF8 ("Warm \xce\xa9 & <Mine>"));
+
+    const struct
+    {
+        const char* file;
+        std::function<void (FernWardenProcessor&)> make;
+        juce::String name;
+        bool isUser;
+    } cases[] {
+        { "new-instance.bin", [] (FernWardenProcessor&) {}, "Open Fern", false },
+        { "program-five-turned.bin",
+          [] (FernWardenProcessor& p)
+          {
+              p.setCurrentProgram (5);
+              setRaw (p, "gain", 7.37f);
+              setRaw (p, "bypass", 1.0f);
+          },
+          "Crystal Ball", false },
+        { "user-preset.bin",
+          [&] (FernWardenProcessor& p)
+          {
+              PresetManager::Preset preset { userName, 2.25f, 8.5f, true, true };
+              p.presetManager.apply (preset);
+              p.presetManager.setLoaded (preset, true);
+              setRaw (p, "treble", 0.0f);
+          },
+          userName, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        juce::MemoryBlock earlier;
+        ASSERT_TRUE (folder.getChildFile (c.file).loadFileAsData (earlier));
+
+        FernWardenProcessor made;
+        c.make (made);
+        EXPECT_EQ (stateOf (made), earlier);
+
+        FernWardenProcessor loaded;
+        restore (loaded, earlier);
+        EXPECT_EQ (loaded.presetManager.current.name, c.name);
+        EXPECT_EQ (loaded.presetManager.currentIsUser, c.isUser);
+        EXPECT_EQ (stateOf (loaded), earlier);
+
+        for (auto* p : { &made, &loaded })
+        {
+            EXPECT_FALSE (p->apvts.state.hasProperty ("presetName"));
+            EXPECT_FALSE (p->apvts.state.hasProperty ("presetIsUser"));
+        }
+    }
+}
+
 TEST_F (PluginState, aSavedStateRestoresIntoAFreshInstance)
 {
     putUserFile ("Saved Tone.fwsp", presetText ("gain=\"9.5\" volume=\"1.5\" punch=\"0\" dark=\"1\""));
@@ -206,8 +267,8 @@ TEST_F (PluginState, restoringReDerivesTheCurrentPresetByTheFirstRuleThatApplies
         EXPECT_EQ (p.presetManager.currentIsUser, c.isUser) << c.what;
         EXPECT_EQ (p.presetManager.current.gain, c.gain) << c.what;
         EXPECT_EQ (p.presetManager.isModified(), ! c.fromRestoredValues) << c.what;
-        EXPECT_EQ (p.apvts.state.getProperty ("presetName").toString(), c.name) << c.what;
-        EXPECT_EQ (static_cast<bool> (p.apvts.state.getProperty ("presetIsUser")), c.isUser) << c.what;
+        EXPECT_EQ (testing_support::savedPreset (p).name, c.name) << c.what;
+        EXPECT_EQ (testing_support::savedPreset (p).isUser, c.isUser) << c.what;
 
         // No rule applies a preset: the parameters hold the restored values.
         EXPECT_EQ (raw (p, "gain"), 6.5f) << c.what;

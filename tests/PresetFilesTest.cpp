@@ -1,4 +1,5 @@
 #include "PresetTestSupport.h"
+#include "SavedState.h"
 #include "TempHome.h"
 
 #include "engine/FernWardenProcessor.h"
@@ -283,8 +284,9 @@ TEST_F (PresetFiles, loadUserAppliesAReadableFileAndIgnoresAMissingOne)
     presets.onChange = [&]
     {
         ++calls;
-        EXPECT_EQ (processor.apvts.state.getProperty ("presetName").toString(), "Warm");
-        EXPECT_TRUE (static_cast<bool> (processor.apvts.state.getProperty ("presetIsUser")));
+        const auto saved = testing_support::savedPreset (processor);
+        EXPECT_EQ (saved.name, "Warm");
+        EXPECT_EQ (saved.isUser, true);
     };
 
     presets.loadUser ("Warm");

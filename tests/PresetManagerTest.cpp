@@ -1,3 +1,4 @@
+#include "SavedState.h"
 #include "engine/FernWardenProcessor.h"
 
 #include <gtest/gtest.h>
@@ -29,8 +30,9 @@ namespace
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
-    juce::String stateName (FernWardenProcessor& p) { return p.apvts.state.getProperty ("presetName").toString(); }
-    bool stateIsUser (FernWardenProcessor& p) { return p.apvts.state.getProperty ("presetIsUser"); }
+    // The current preset as it is saved with the project.
+    juce::String stateName (FernWardenProcessor& p) { return testing_support::savedPreset (p).name.value_or ("<missing>"); }
+    bool stateIsUser (FernWardenProcessor& p) { return testing_support::savedPreset (p).isUser.value(); }
 
     void expectPreset (const PresetManager::Preset& p, const char* name, float gain, float volume, bool punch, bool dark)
     {
@@ -50,7 +52,7 @@ TEST (PresetManager, aNewProcessorStartsOnOpenFernAndCarriesItInItsState)
     EXPECT_FALSE (p.presetManager.currentIsUser);
     EXPECT_FALSE (static_cast<bool> (p.presetManager.onChange));
     EXPECT_EQ (stateName (p), "Open Fern");
-    EXPECT_TRUE (p.apvts.state.hasProperty ("presetIsUser"));
+    EXPECT_TRUE (testing_support::savedPreset (p).isUser.has_value());
     EXPECT_FALSE (stateIsUser (p));
 }
 

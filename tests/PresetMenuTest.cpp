@@ -224,8 +224,10 @@ TEST_F (PresetMenuTest, LoadItemsLoadWhatTheyListedAndEditItemsOpenTheirDialogs)
 
 TEST_F (PresetMenuTest, AnEntryChosenAfterTheEditorClosedReachesNothing)
 {
-    writeUserPreset ("Warm");
-    presets().loadUser ("Warm");
+    // The current preset is one that no entry would leave current: reached,
+    // the entries would end on the user preset listed last.
+    writeUserPreset ("Warm", 7.5f, 2.5f);
+    presets().loadFactory (3);
     const auto menuOfClosedEditor = menu();
     editor.reset();
 
@@ -234,20 +236,69 @@ TEST_F (PresetMenuTest, AnEntryChosenAfterTheEditorClosedReachesNothing)
             item.action();
 
     pump();
-    EXPECT_EQ (presets().current.name, "Warm");
-    EXPECT_TRUE (presets().currentIsUser);
+    EXPECT_EQ (presets().current.name, "Fate Line");
+    EXPECT_FALSE (presets().currentIsUser);
+    EXPECT_FLOAT_EQ (parameterValue ("gain"), 4.5f);
+    EXPECT_TRUE (userFile ("Warm").existsAsFile());
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
 
 TEST_F (PresetMenuTest, AMenuOpenWhenTheEditorClosesGoesWithIt)
 {
+    const auto modalCount = [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents(); };
+
     Access::showPresetMenu (*editor);
-    pump();
-    ASSERT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
+    ASSERT_EQ (modalCount(), 1);
+
+    // The menu window is the editor's child drawn with the editor's
+    // look-and-feel. It must be taken down, and let go of that look-and-feel,
+    // while the look-and-feel still exists: the framework deletes the window
+    // itself only in a later turn of the message loop.
+    const auto* editorLookAndFeel = &Access::lookAndFeel (*editor);
+    juce::Component* window = nullptr;
+
+    for (auto* child : editor->getChildren())
+        if (&child->getLookAndFeel() == editorLookAndFeel && child->isCurrentlyModal (false))
+            window = child;
+
+    ASSERT_NE (window, nullptr);
+
+    struct Watch : juce::ComponentListener
+    {
+        const juce::LookAndFeel* editorLookAndFeel = nullptr;
+        bool hidden = false;
+        bool hiddenWithTheEditorsLookAndFeel = false;
+        bool removedWhileShowing = false;
+
+        void componentVisibilityChanged (juce::Component& c) override
+        {
+            if (! c.isVisible() && ! hidden)
+            {
+                hidden = true;
+                hiddenWithTheEditorsLookAndFeel = &c.getLookAndFeel() == editorLookAndFeel;
+            }
+        }
+
+        void componentParentHierarchyChanged (juce::Component& c) override
+        {
+            if (c.getParentComponent() == nullptr && ! hidden)
+                removedWhileShowing = true;
+        }
+    } watch;
+
+    watch.editorLookAndFeel = editorLookAndFeel;
+    juce::Component::SafePointer<juce::Component> safeWindow (window);
+    window->addComponentListener (&watch);
 
     editor.reset();
-    pump();
-    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_TRUE (watch.hidden);
+    EXPECT_FALSE (watch.hiddenWithTheEditorsLookAndFeel);
+    EXPECT_FALSE (watch.removedWhileShowing) << "the menu was still up when the editor's look-and-feel went";
+
+    if (safeWindow != nullptr)
+        safeWindow->removeComponentListener (&watch);
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return modalCount() == 0 && safeWindow == nullptr; }));
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "a menu was still open";
 }
 

@@ -1,4 +1,6 @@
 #include "ProcessorFixtures.h"
+#include "MessagePump.h"
+#include "SavedState.h"
 #include "engine/SmoothedTarget.h"
 
 #include <gtest/gtest.h>
@@ -61,8 +63,8 @@ TEST (Processor, ANewInstanceHasTheDefaultsInHostOrderAndTheFirstPresetInItsStat
     EXPECT_EQ (range.interval, 0.01f);
 
     EXPECT_EQ (p.apvts.state.getType().toString(), "FernWarden");
-    EXPECT_EQ (p.apvts.state.getProperty ("presetName").toString(), "Open Fern");
-    EXPECT_FALSE ((bool) p.apvts.state.getProperty ("presetIsUser"));
+    EXPECT_EQ (savedPreset (p).name, "Open Fern");
+    EXPECT_EQ (savedPreset (p).isUser, false);
 
     EXPECT_EQ (p.getName(), "Fern Warden");
     EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
@@ -357,10 +359,15 @@ TEST (Processor, ABadSampleDoesNotSilenceTheEffectForGood)
     }
 }
 
+// Three threads, as a host runs them: an audio thread, a host thread making
+// program and state calls and automating, and the message thread running its
+// loop, where the parameter tree's timer writes the tree.
 TEST (Processor, AudioKeepsFlowingWhileOtherThreadsChangeParametersProgramsAndState)
 {
     auto p = settledProcessor (2, 256);
     std::atomic<bool> stop { false };
+    std::atomic<bool> audioDone { false };
+    std::atomic<int> badBlock { -1 };
 
     std::thread host ([&] {
         juce::Random random (7);
@@ -371,6 +378,7 @@ TEST (Processor, AudioKeepsFlowingWhileOtherThreadsChangeParametersProgramsAndSt
             setParameter (*p, "gain", random.nextFloat() * 10.0f);
             setParameter (*p, "bypass", (float) (i % 2));
             p->setCurrentProgram (i % 8);
+            (void) p->getCurrentProgram();
 
             if (i % 16 == 0)
             {
@@ -380,14 +388,24 @@ TEST (Processor, AudioKeepsFlowingWhileOtherThreadsChangeParametersProgramsAndSt
         }
     });
 
-    juce::MidiBuffer midi;
-    for (int block = 0; block < 400; ++block)
-    {
-        auto buffer = pluckedTone (2, 256, rate48k, (unsigned) block);
-        p->processBlock (buffer, midi);
-        ASSERT_TRUE (allFinite (buffer)) << "block " << block;
-    }
+    std::thread audio ([&] {
+        juce::MidiBuffer midi;
 
+        for (int block = 0; block < 400 && badBlock < 0; ++block)
+        {
+            auto buffer = pluckedTone (2, 256, rate48k, (unsigned) block);
+            p->processBlock (buffer, midi);
+
+            if (! allFinite (buffer))
+                badBlock = block;
+        }
+
+        audioDone = true;
+    });
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return audioDone.load(); }, 60000));
+    audio.join();
     stop = true;
     host.join();
+    EXPECT_EQ (badBlock.load(), -1) << "a block that was not finite";
 }

@@ -47,8 +47,7 @@ namespace
 } // namespace
 
 // The built program, started as a user would, opens a window showing the
-// editor on its background. It gets an X display of its own, so that windows
-// of tests running alongside cannot cover it in the screenshot.
+// editor on its background, on this test process's own X display.
 TEST (Standalone, ShowsTheEditorInItsWindow)
 {
     // Children that outlive a failed assertion would hold the test's output open.
@@ -57,18 +56,8 @@ TEST (Standalone, ShowsTheEditorInItsWindow)
         ~KilledOnExit() { kill(); }
     };
 
-    KilledOnExit xserver;
-    ASSERT_TRUE (xserver.start (juce::StringArray { "Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
-                                                    "1280x1024x24" }))
-        << "needs Xvfb";
-
-    // Xvfb writes its display number and a line end once it is ready; the
-    // pipe is read a byte at a time, as a longer read would wait for more.
-    juce::String number;
-    for (char c = 0; number.length() < 8 && xserver.readProcessOutput (&c, 1) == 1 && c != '\n';)
-        number += c;
-    const auto display = ":" + number.trim();
-    ASSERT_GT (display.length(), 1) << "Xvfb gave no display number";
+    const juce::String display (std::getenv ("DISPLAY"));
+    ASSERT_TRUE (display.isNotEmpty()) << "needs an X display";
     const auto onDisplay = "DISPLAY=" + display + " ";
 
     const auto home = juce::File::createTempFile ("fern-warden-standalone-home");

@@ -1,4 +1,5 @@
 #include "PresetTestSupport.h"
+#include "SavedState.h"
 #include "TempHome.h"
 
 #include "engine/FernWardenProcessor.h"
@@ -237,8 +238,9 @@ TEST (StateMutation, damagedStateBlocksNeverLeaveAParameterOutOfRange)
             ++accepted;
 
         ASSERT_TRUE (parametersAreSound (p)) << "case " << i;
-        ASSERT_EQ (p.apvts.state.getProperty ("presetName").toString(), p.presetManager.current.name) << "case " << i;
-        ASSERT_EQ (static_cast<bool> (p.apvts.state.getProperty ("presetIsUser")), p.presetManager.currentIsUser) << "case " << i;
+        const auto savedPreset = testing_support::savedPreset (p);
+        ASSERT_EQ (savedPreset.name, p.presetManager.current.name) << "case " << i;
+        ASSERT_EQ (savedPreset.isUser, p.presetManager.currentIsUser) << "case " << i;
 
         // Whatever was accepted saves as a block that restores the same values.
         const auto saved = stateOf (p);

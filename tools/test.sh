@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up and builds (tools/bootstrap.sh), then runs the whole test suite under
-# a virtual display.
+# Sets up and builds (tools/bootstrap.sh), then runs the whole test suite. Every
+# test process starts a virtual X display of its own (Xvfb), so tests that open
+# windows never share a display with another test running alongside.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -8,5 +9,4 @@ build="${FERN_BUILD_DIR:-$root/build}"
 "$root/tools/bootstrap.sh"
 
 cd "$build"
-xvfb-run -a -s "-screen 0 1920x1200x24" \
-    ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+ctest --output-on-failure --parallel "$(nproc)" --timeout 600
