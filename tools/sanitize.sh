@@ -2,7 +2,6 @@
 # Builds the test suite with a sanitizer in a build folder of its own and runs
 # it: "thread" for ThreadSanitizer (three rounds of the whole suite), "address"
 # for AddressSanitizer with UndefinedBehaviorSanitizer and leak detection.
-# Needs what tools/bootstrap.sh installs; run that first on a new machine.
 set -euo pipefail
 
 kind="${1:-}"
@@ -27,6 +26,7 @@ case "$kind" in
 esac
 
 build="${FERN_SANITIZE_BUILD_DIR:-$root/build-$kind}"
+"$root/tools/setup.sh"
 export CCACHE_BASEDIR="$root"
 
 [ -f "$build/build.ninja" ] || cmake -S "$root" -B "$build" -G Ninja \
