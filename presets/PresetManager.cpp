@@ -10,6 +10,8 @@ namespace
     const juce::String rootTag { "FERN_WARDEN_PRESET" };
     const juce::String factoryKeyPrefix { "F:" };
     const juce::String userKeyPrefix { "U:" };
+    const juce::String temporaryInfix { "_temp" };
+    const juce::String temporaryExtension { ".tmp" };
 
     constexpr int maxNameLength = 48;
     constexpr int unusableNameLength = 300; // file systems stop at 255
@@ -234,11 +236,30 @@ bool PresetManager::writeFile (const juce::File& file, const Preset& preset)
     xml.setAttribute ("punch", preset.punch ? "1" : "0");
     xml.setAttribute ("dark", preset.dark ? "1" : "0");
 
-    file.getParentDirectory().createDirectory();
+    const auto folder = file.getParentDirectory();
+    folder.createDirectory();
 
-    // The writer goes through a temporary file beside the target and replaces
-    // the target only once the whole text is written.
-    return xml.writeTo (file);
+    // The text goes to a temporary file beside the target, which replaces the
+    // target only once the whole text is written. The temporary file is hidden
+    // and does not end in the preset extension, so one left behind by a crash
+    // never lists as a preset.
+    const auto temporaryName = "." + file.getFileName() + temporaryInfix + juce::String::toHexString (juce::Random().nextInt());
+    juce::TemporaryFile temporary (file, folder.getNonexistentChildFile (temporaryName, temporaryExtension, false));
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (! out.openedOk())
+            return false;
+
+        xml.writeTo (out);
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
 }
 
 juce::StringArray PresetManager::userPresetNames() const

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <cstring>
 #include <random>
 
@@ -232,6 +234,46 @@ TEST_F (PresetFiles, writeFileThatCannotReplaceTheTargetLeavesItAsItWas)
     EXPECT_FALSE (PresetManager::writeFile (presets.fileFor ("Nowhere"), {}));
 }
 
+// A save that dies between writing and renaming leaves its temporary file in
+// the preset folder. The names the writer really uses are caught as it makes
+// them, and a file under each is left behind as such a crash would leave it.
+TEST_F (PresetFiles, aTemporaryFileLeftByACrashedSaveIsNeitherListedNorStepped)
+{
+    const auto file = presets.fileFor ("Warm");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+
+    const int watcher = inotify_init1 (IN_NONBLOCK);
+    ASSERT_GE (watcher, 0);
+    ASSERT_GE (inotify_add_watch (watcher, folder().getFullPathName().toRawUTF8(), IN_CREATE), 0);
+
+    ASSERT_TRUE (PresetManager::writeFile (file, { "Warm", 3.0f, 4.0f, false, false }));
+
+    juce::StringArray created;
+    alignas (inotify_event) char events[4096];
+
+    for (auto length = read (watcher, events, sizeof (events)); length > 0; length = read (watcher, events, sizeof (events)))
+        for (char* at = events; at < events + length; at += sizeof (inotify_event) + reinterpret_cast<inotify_event*> (at)->len)
+            created.add (reinterpret_cast<inotify_event*> (at)->name);
+
+    close (watcher);
+    created.removeString ("Warm.fwsp");
+    ASSERT_FALSE (created.isEmpty()) << "the writer made no temporary file";
+
+    for (const auto& name : created)
+        folder().getChildFile (name).replaceWithText (file.loadFileAsString());
+
+    EXPECT_EQ (presets.userPresetNames(), juce::StringArray { "Warm" });
+
+    presets.loadFactory (7);
+    presets.step (+1);
+    EXPECT_EQ (presets.current.name, "Warm");
+    presets.step (+1);
+    EXPECT_EQ (presets.current.name, "Open Fern") << "nothing to step to after the one real preset";
+    presets.step (-1);
+    presets.step (-1);
+    EXPECT_EQ (presets.current.name, "Third Eye");
+}
+
 TEST_F (PresetFiles, aWrittenPresetReadsBackBitForBit)
 {
     std::mt19937 random (20240611);
@@ -305,21 +347,23 @@ TEST_F (PresetFiles, loadUserAppliesAReadableFileAndIgnoresAMissingOne)
 
 TEST_F (PresetFiles, stepWalksFactoryPresetsThenUserPresetsAndWrapsAround)
 {
-    struct Case { const char* what; const char* userFiles; const char* fromName; bool fromUser; int direction; const char* toName; bool toUser; };
+    // The live gain shows that the preset stepped to was applied, not only named:
+    // user files here hold gain 3, and every case starts from gain 1.23.
+    struct Case { const char* what; const char* userFiles; const char* fromName; bool fromUser; int direction; const char* toName; bool toUser; float toGain; };
     const Case cases[] {
-        { "next from the last factory preset", "", "Third Eye", false, +1, "Open Fern", false },
-        { "previous from the first", "", "Open Fern", false, -1, "Third Eye", false },
-        { "next within the table", "", "Lifeline", false, +1, "Heart Line", false },
-        { "into the user presets", "A|B", "Third Eye", false, +1, "A", true },
-        { "from the last user preset", "A|B", "B", true, +1, "Open Fern", false },
-        { "back out of the user presets", "A|B", "A", true, -1, "Third Eye", false },
-        { "previous from the first reaches the last user preset", "A|B", "Open Fern", false, -1, "B", true },
-        { "a current user preset whose file has gone", "A|B", "Gone", true, -1, "Open Fern", false },
-        { "a name in neither list", "A", "Nowhere", false, +1, "Open Fern", false },
-        { "a factory name is only compared exactly", "", "third eye", false, -1, "Open Fern", false },
-        { "a user preset named like a factory one", "Lifeline", "Third Eye", false, +1, "Lifeline", true },
-        { "and from it onwards", "Lifeline", "Lifeline", true, +1, "Open Fern", false },
-        { "from the factory one of that name", "Lifeline", "Lifeline", false, +1, "Heart Line", false },
+        { "next from the last factory preset", "", "Third Eye", false, +1, "Open Fern", false, 5.0f },
+        { "previous from the first", "", "Open Fern", false, -1, "Third Eye", false, 10.0f },
+        { "next within the table", "", "Lifeline", false, +1, "Heart Line", false, 3.0f },
+        { "into the user presets", "A|B", "Third Eye", false, +1, "A", true, 3.0f },
+        { "from the last user preset", "A|B", "B", true, +1, "Open Fern", false, 5.0f },
+        { "back out of the user presets", "A|B", "A", true, -1, "Third Eye", false, 10.0f },
+        { "previous from the first reaches the last user preset", "A|B", "Open Fern", false, -1, "B", true, 3.0f },
+        { "a current user preset whose file has gone", "A|B", "Gone", true, -1, "Open Fern", false, 5.0f },
+        { "a name in neither list", "A", "Nowhere", false, +1, "Open Fern", false, 5.0f },
+        { "a factory name is only compared exactly", "", "third eye", false, -1, "Open Fern", false, 5.0f },
+        { "a user preset named like a factory one", "Lifeline", "Third Eye", false, +1, "Lifeline", true, 3.0f },
+        { "and from it onwards", "Lifeline", "Lifeline", true, +1, "Open Fern", false, 5.0f },
+        { "from the factory one of that name", "Lifeline", "Lifeline", false, +1, "Heart Line", false, 3.0f },
     };
 
     for (const auto& c : cases)
@@ -329,11 +373,14 @@ TEST_F (PresetFiles, stepWalksFactoryPresetsThenUserPresetsAndWrapsAround)
             putUserFile (name + ".fwsp", presetText ("gain=\"3\""));
 
         FernWardenProcessor p;
+        auto* gain = p.apvts.getParameter ("gain");
+        gain->setValueNotifyingHost (gain->convertTo0to1 (1.23f));
         p.presetManager.setLoaded ({ c.fromName, 1.0f, 1.0f, false, false }, c.fromUser);
         p.presetManager.step (c.direction);
 
         EXPECT_EQ (p.presetManager.current.name, c.toName) << c.what;
         EXPECT_EQ (p.presetManager.currentIsUser, c.toUser) << c.what;
+        EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("gain")->load(), c.toGain) << c.what;
     }
 }
 

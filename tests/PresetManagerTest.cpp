@@ -249,6 +249,30 @@ TEST (PresetManager, isModifiedComparesTheLiveValuesWithTheCurrentPreset)
     EXPECT_FALSE (p.presetManager.isModified());
     p.presetManager.setLoaded ({ "Broken", std::numeric_limits<float>::quiet_NaN(), 5.0f, false, false }, true);
     EXPECT_TRUE (p.presetManager.isModified());
+
+    // The threshold is 0.006 in single precision, and a difference of exactly
+    // that much already counts: the live knobs sit at 0 here.
+    setRaw (p, "gain", 0.0f);
+    setRaw (p, "volume", 0.0f);
+    const float threshold = 0.006f;
+    const struct
+    {
+        float storedGain, storedVolume;
+        bool modified;
+    } thresholdCases[] {
+        { std::nextafter (threshold, 0.0f), 0.0f, false },
+        { threshold, 0.0f, true },
+        { 0.0f, std::nextafter (threshold, 0.0f), false },
+        { 0.0f, threshold, true },
+        { 0.0059f, 0.0059f, false },
+        { 0.0061f, 0.0f, true },
+    };
+
+    for (const auto& c : thresholdCases)
+    {
+        p.presetManager.setLoaded ({ "Near", c.storedGain, c.storedVolume, false, false }, true);
+        EXPECT_EQ (p.presetManager.isModified(), c.modified) << c.storedGain << " " << c.storedVolume;
+    }
 }
 
 TEST (PresetManager, destroyingTheManagerDoesNotCallTheCallback)
