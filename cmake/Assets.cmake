@@ -1,15 +1,16 @@
 # The six images are drawn by tools/artwork and kept in assets/. The Lora
 # typeface comes from the npm package @fontsource-variable/lora (see
-# package.json), which ships it as WOFF2 files, one for each script. Each is
-# turned into TrueType by woff2_decompress and tools/font/merge_lora.py joins
-# them into the one typeface the editor embeds.
+# package.json), which ships it as WOFF2 files, one for each script or set of
+# signs; all seven upright ones are used, since a preset name may hold any
+# character Lora has. Each is turned into TrueType by woff2_decompress and
+# tools/font/merge_lora.py joins them into the one typeface the editor embeds.
 
 find_program(WOFF2_DECOMPRESS woff2_decompress REQUIRED)
 # Debian's own Python, which has fontTools (python3-fonttools).
 find_program(FERN_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 
 set(FERN_LORA_PACKAGE "${CMAKE_CURRENT_SOURCE_DIR}/node_modules/@fontsource-variable/lora/files")
-set(FERN_LORA_SUBSETS latin latin-ext cyrillic cyrillic-ext vietnamese)
+set(FERN_LORA_SUBSETS latin latin-ext cyrillic cyrillic-ext vietnamese math symbols)
 set(FERN_ASSET_DIR "${CMAKE_CURRENT_BINARY_DIR}/assets")
 set(FERN_LORA_TTF "${FERN_ASSET_DIR}/Lora.ttf")
 

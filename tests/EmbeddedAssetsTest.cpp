@@ -99,7 +99,8 @@ TEST (EmbeddedAssets, TheTypefaceIsLoraRegular)
 
     // Preset names may come in any of the scripts Lora covers; the editor
     // draws them with no font to fall back on.
-    for (const auto* text : { u8"Open Fern", u8"Crème brûlée", u8"Łódź Šibenik", u8"Жизнь", u8"Việt Nam" })
+    for (const auto* text : { u8"Open Fern", u8"Crème brûlée", u8"Łódź Šibenik", u8"Жизнь", u8"Việt Nam",
+                              u8"Ω π μ ≤ ≥ ≠ ≈ ∞ √" })
     {
         juce::Array<int> glyphs;
         juce::Array<float> offsets;

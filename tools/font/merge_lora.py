@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Joins the Lora subsets of the npm package into the one typeface the editor embeds.
 
-The package splits Lora by script (Latin, Latin Extended, Cyrillic, Vietnamese)
-so that web pages can load only what they show. A preset name can hold any of
+The package splits Lora by script (Latin, Latin Extended, Cyrillic, Cyrillic
+Extended, Vietnamese) and sets of signs (math, symbols) so that web pages can
+load only what they show. A preset name can hold any of
 them, and the framework draws an embedded typeface without falling back to
 another font, so the editor needs them all in one file. The subsets are
 variable fonts, which the font merger cannot join; each is first fixed at the
