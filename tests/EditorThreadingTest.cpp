@@ -5,23 +5,6 @@
 #include <thread>
 #include <vector>
 
-namespace
-{
-    // Counts the repaints that preset changes ask of it.
-    struct CountingEditor : FernWardenEditor
-    {
-        using FernWardenEditor::FernWardenEditor;
-
-        void handleAsyncUpdate() override
-        {
-            ++updates;
-            FernWardenEditor::handleAsyncUpdate();
-        }
-
-        int updates = 0;
-    };
-} // namespace
-
 // A host thread makes presets current (program changes, state restores) and
 // automates "bypass" while the message thread opens and closes editors and runs
 // their timers and paints, as a host's message loop does. Every open editor
@@ -61,21 +44,23 @@ TEST_F (EditorThreading, PresetChangesFromAHostThreadNeverReachAClosedEditor)
     });
 
     constexpr int editorsToOpen = 150;
-    std::vector<std::unique_ptr<ClosableEditor<CountingEditor>>> closed;
+    std::vector<std::unique_ptr<ClosableEditor<>>> closed;
 
     for (int i = 0; i < editorsToOpen; ++i)
     {
-        auto opened = std::make_unique<ClosableEditor<CountingEditor>> (*processor);
+        auto opened = std::make_unique<ClosableEditor<>> (*processor);
         auto& open = **opened;
+        bool heard = false;
         ASSERT_TRUE (static_cast<bool> (processor->presetManager.onChange));
 
         // The editor's timer and paint read the current preset while the host
         // thread changes it.
         const int seen = changes.load();
         ASSERT_TRUE (pumpMessagesUntil ([&] {
+            heard = heard || open.isUpdatePending();
             open.timerCallback();
             open.createComponentSnapshot (open.getLocalBounds());
-            return changes.load() >= seen + 3 && open.updates > 0;
+            return changes.load() >= seen + 3 && heard;
         })) << "editor " << i << " heard of no change";
 
         opened->close();

@@ -11,15 +11,24 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace testing_support
 {
-// Runs the message loop for about the given time, dispatching whatever arrives:
-// async updates, callAsync messages, timers, repaints.
+// Runs the message loop for at least the given time, dispatching whatever
+// arrives: async updates, callAsync messages, timers, repaints. It returns only
+// once nothing is pending, so a process that a loaded machine leaves waiting
+// past the time still handles every message that was posted in it.
 inline void pumpMessages (int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
 
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+    for (;;)
+    {
+        if (juce::dispatchNextMessageOnSystemQueue (true))
+            continue;
+
+        if (juce::Time::getMillisecondCounter() >= end)
+            return;
+
+        juce::Thread::sleep (1);
+    }
 }
 
 // Runs the message loop until the condition holds, or the deadline passes on a

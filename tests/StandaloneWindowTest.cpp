@@ -77,18 +77,40 @@ TEST (Standalone, ShowsTheEditorInItsWindow)
         window = run (onDisplay + "xdotool search --onlyvisible --name '^Fern Warden$' 2>/dev/null").trim().upToFirstOccurrenceOf ("\n", false, false);
     }
 
-    if (window.isNotEmpty())
+    // The editor fills the bottom of the window: once painted, its middle looks
+    // like the background's middle. A slow machine paints late, so the window
+    // is looked at again until it does, or the deadline passes.
+    const auto background = juce::ImageCache::getFromMemory (BinaryData::background_png, BinaryData::background_pngSize);
+    const auto expected = meanColour (background, middleHalf (background.getBounds()));
+    const auto looksPainted = [&expected] (juce::Colour colour)
     {
-        juce::Thread::sleep (1500); // the first paint
+        return std::abs (colour.getRed() - expected.getRed()) <= 20 && std::abs (colour.getGreen() - expected.getGreen()) <= 20
+               && std::abs (colour.getBlue() - expected.getBlue()) <= 20;
+    };
+
+    juce::Image image;
+    juce::Colour shown;
+
+    for (int attempt = 0; attempt < 100 && window.isNotEmpty(); ++attempt)
+    {
+        juce::Thread::sleep (300);
         run (onDisplay + "import -window " + window + " '" + screenshot.getFullPathName() + "'");
+        image = juce::ImageFileFormat::loadFrom (screenshot);
+
+        if (image.getHeight() >= 693)
+        {
+            shown = meanColour (image, middleHalf ({ 0, image.getHeight() - 693, image.getWidth(), 693 }));
+
+            if (looksPainted (shown))
+                break;
+        }
     }
 
     program.kill();
     program.waitForProcessToFinish (5000);
+    home.deleteRecursively();
 
     ASSERT_TRUE (window.isNotEmpty()) << "no window named Fern Warden appeared";
-    const auto image = juce::ImageFileFormat::loadFrom (screenshot);
-    home.deleteRecursively();
     ASSERT_TRUE (image.isValid());
 
     // The editor opens 553 x 693; the program adds its own bar and frame.
@@ -96,13 +118,6 @@ TEST (Standalone, ShowsTheEditorInItsWindow)
     EXPECT_LE (image.getWidth(), 620);
     EXPECT_GE (image.getHeight(), 693);
     EXPECT_LE (image.getHeight(), 820);
-
-    // The editor fills the bottom of the window: its middle looks like the
-    // background's middle.
-    const auto background = juce::ImageCache::getFromMemory (BinaryData::background_png, BinaryData::background_pngSize);
-    const auto editorArea = juce::Rectangle<int> (0, image.getHeight() - 693, image.getWidth(), 693);
-    const auto shown = meanColour (image, middleHalf (editorArea));
-    const auto expected = meanColour (background, middleHalf (background.getBounds()));
 
     EXPECT_NEAR (shown.getRed(), expected.getRed(), 20);
     EXPECT_NEAR (shown.getGreen(), expected.getGreen(), 20);
