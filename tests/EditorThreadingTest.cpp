@@ -57,9 +57,12 @@ TEST_F (EditorThreading, PresetChangesFromAHostThreadNeverReachAClosedEditor)
         // thread changes it.
         const int seen = changes.load();
         ASSERT_TRUE (pumpMessagesUntil ([&] {
-            heard = heard || open.isUpdatePending();
             open.timerCallback();
             open.createComponentSnapshot (open.getLocalBounds());
+
+            // Looked at after the work above, during which the host thread went
+            // on: an update it asked for is pending until the loop delivers it.
+            heard = heard || open.isUpdatePending();
             return changes.load() >= seen + 3 && heard;
         })) << "editor " << i << " heard of no change";
 
