@@ -1,6 +1,7 @@
 // Loads the built VST3 bundle through the framework's VST3 hosting, the way a
 // DAW does, and checks what a host sees of it.
 
+#include "HostedPlugin.h"
 #include "MessagePump.h"
 #include "ProcessorFixtures.h"
 
@@ -8,69 +9,12 @@
 
 #include <map>
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
 using namespace testing_support;
+using namespace hosting;
 
 namespace
 {
-struct HostedPlugin
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-
-    HostedPlugin() { format.findAllTypesForFile (types, FERN_VST3_BUNDLE); }
-
-    std::unique_ptr<juce::AudioPluginInstance> create (double rate = 48000.0, int block = 512)
-    {
-        if (types.isEmpty())
-            return {};
-
-        juce::String error;
-        auto instance = format.createInstanceFromDescription (*types[0], rate, block, error);
-        EXPECT_TRUE (error.isEmpty()) << error;
-        return instance;
-    }
-};
-
-juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
-{
-    for (auto* parameter : plugin.getParameters())
-        if (parameter->getName (100) == name)
-            return parameter;
-    return nullptr;
-}
-
 void settle() { pumpMessages (300); }
-
-// The hosted state wraps the plug-in's own block (base64, under "IComponent").
-juce::MemoryBlock componentBlock (const juce::MemoryBlock& hostState)
-{
-    juce::MemoryBlock block;
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
-        if (auto* component = xml->getChildByName ("IComponent"))
-            block.fromBase64Encoding (component->getAllSubText());
-    return block;
-}
-
-juce::MemoryBlock withComponentBlock (const juce::MemoryBlock& hostState, const juce::MemoryBlock& block)
-{
-    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    auto* component = xml->getChildByName ("IComponent");
-    component->deleteAllTextElements();
-    component->addTextElement (block.toBase64Encoding());
-    juce::MemoryBlock result;
-    juce::AudioProcessor::copyXmlToBinary (*xml, result);
-    return result;
-}
-
-std::unique_ptr<juce::XmlElement> pluginStateXml (juce::AudioPluginInstance& plugin)
-{
-    juce::MemoryBlock hostState;
-    plugin.getStateInformation (hostState);
-    const auto block = componentBlock (hostState);
-    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-}
 
 juce::String valueText (juce::AudioPluginInstance& plugin, const juce::String& name)
 {
