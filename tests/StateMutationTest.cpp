@@ -1,4 +1,4 @@
-#include "HostedState.h"
+#include "Mutator.h"
 #include "PresetTestSupport.h"
 #include "TempHome.h"
 
@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
 
 // Thousands of damaged state blocks and preset files, made deterministically
@@ -15,111 +14,11 @@
 // finite and inside its range, and no saved file is touched.
 namespace
 {
-    constexpr std::uint32_t seed = 0x46574d54; // fixed, so a failure can be replayed
     constexpr int stateCases = 6000;
     constexpr int fileCases = 4000;
-    constexpr int hostBlockCases = 3000;
 
-    const std::vector<juce::String>& hostileTexts()
-    {
-        static const std::vector<juce::String> texts {
-            "nan", "-nan", "NaN", "inf", "-inf", "Infinity", "1e999", "-1e999", "1e-400", "3.4e38", "1e39",
-            "", " ", "abc", "0x10", "1,5", "5.0.0", "+", "-", ".", "99999999999999999999999999",
-            "true", "../../x", "..\\..\\x", "/etc/passwd", "~", "~root", "Open Fern", "LIFELINE",
-            juce::String::repeatedString ("A", 5000), juce::String::fromUTF8 ("\xe2\x80\xae\xef\xbf\xbf"),
-            "<", "&amp;", "\"", "'", "\t\n", "-0", "1e308", "4.9e-324",
-        };
-        return texts;
-    }
-
-    const char* const fragments[] {
-        "<", ">", "\"", "'", "&", ";", "/", "/>", "</", "<!--", "-->", "<![CDATA[", "]]>", "<?", "?>", "<!DOCTYPE x>",
-        "<PARAM id=\"gain\" value=\"nan\"/>", "<X id=\"volume\" value=\"inf\"/>", " presetIsUser=\"1\"",
-        " presetName=\"Saved\"", "&a;", "&<b>;", "=", "\0",
-    };
-
-    class Mutator
-    {
-    public:
-        explicit Mutator (std::uint32_t s) : random (s) {}
-
-        int below (int n) { return std::uniform_int_distribution<int> (0, n - 1) (random); }
-
-        // Damages the bytes from offset on; the first offset bytes (a block's
-        // header) are left for the caller to keep or break.
-        juce::MemoryBlock damage (const juce::MemoryBlock& original, size_t offset)
-        {
-            juce::MemoryBlock block (original);
-            const auto span = [&] { return static_cast<int> (block.getSize() - std::min (offset, block.getSize())); };
-            const auto at = [&] { return offset + static_cast<size_t> (below (span() + 1)); };
-
-            switch (below (5))
-            {
-                case 0: // flip a few bits
-                    for (int i = below (4) + 1; i > 0 && span() > 0; --i)
-                    {
-                        const auto position = std::min (at(), block.getSize() - 1);
-                        block[position] = static_cast<char> (block[position] ^ (1 << below (8)));
-                    }
-                    break;
-
-                case 1: // cut short
-                    block.setSize (at());
-                    break;
-
-                case 2: // random bytes inserted
-                {
-                    char bytes[16];
-                    const int count = below (16) + 1;
-                    for (int i = 0; i < count; ++i)
-                        bytes[i] = static_cast<char> (below (256));
-                    block.insert (bytes, static_cast<size_t> (count), at());
-                    break;
-                }
-
-                case 3: // a piece of markup inserted
-                {
-                    const juce::String fragment = fragments[below (static_cast<int> (std::size (fragments)))];
-                    const auto bytes = juce::jmax<size_t> (1, fragment.getNumBytesAsUTF8());
-                    block.insert (fragment.isEmpty() ? "\0" : fragment.toRawUTF8(), bytes, at());
-                    break;
-                }
-
-                default: // a stretch removed or repeated
-                {
-                    const auto start = at();
-                    const auto length = std::min (static_cast<size_t> (below (24) + 1), block.getSize() - start);
-                    if (below (2) == 0)
-                        block.removeSection (start, length);
-                    else
-                        block.insert (juce::MemoryBlock (block.begin() + start, length).getData(), length, start);
-                    break;
-                }
-            }
-
-            return block;
-        }
-
-        // One attribute anywhere in the document given a hostile value.
-        void poison (juce::XmlElement& root)
-        {
-            std::vector<juce::XmlElement*> elements { &root };
-            for (auto* child : root.getChildIterator())
-                elements.push_back (child);
-
-            auto* element = elements[static_cast<size_t> (below (static_cast<int> (elements.size())))];
-            const auto& texts = hostileTexts();
-            const auto& text = texts[static_cast<size_t> (below (static_cast<int> (texts.size())))];
-
-            if (element->getNumAttributes() == 0 || below (6) == 0)
-                element->setAttribute (below (2) == 0 ? "value" : "id", text);
-            else
-                element->setAttribute (element->getAttributeName (below (element->getNumAttributes())), text);
-        }
-
-    private:
-        std::mt19937 random;
-    };
+    using mutation::Mutator;
+    using mutation::seed;
 
     juce::MemoryBlock stateOf (FernWardenProcessor& p)
     {
@@ -325,106 +224,4 @@ TEST (StateMutation, damagedPresetFilesAreRefusedOrReadWithinRange)
 
     mutant.deleteFile();
     EXPECT_EQ (presettest::snapshot (home.path()), savedFiles);
-}
-
-// The component stream as the host keeps it in a project: the plug-in's block
-// and the framework client's envelope after it ([int64 0][private data]
-// [its length][identifier]), damaged anywhere or in the envelope alone, and
-// loaded through the built bundle.
-TEST (StateMutation, damagedHostBlocksLoadThroughTheBundleWithoutHarm)
-{
-    TempHome home;
-    fillPresetFolder();
-
-    hosting::HostedPlugin host;
-    auto source = host.create();
-    auto plugin = host.create();
-    auto mirror = host.create();
-    ASSERT_TRUE (source != nullptr && plugin != nullptr && mirror != nullptr);
-
-    const auto set = [&] (const char* name, float v) { hosting::parameterNamed (*source, name)->setValueNotifyingHost (v); };
-    const auto clientBypass = [&] (float value) { source->getBypassParameter()->setValueNotifyingHost (value); };
-
-    struct Base
-    {
-        juce::MemoryBlock block;
-        hosting::HostedState state;
-        size_t envelopeStart;
-    };
-    std::vector<Base> bases;
-    const auto addBase = [&]
-    {
-        hosting::restoreHostState (*source, hosting::hostStateOf (*source));
-        auto state = hosting::HostedState::of (*source);
-        // The plug-in's block gives the length of its text after its magic
-        // number; a terminating zero follows the text, then the envelope.
-        const auto pluginBytes = 8 + juce::ByteOrder::littleEndianInt (state.component.begin() + 4) + 1;
-        ASSERT_LT (pluginBytes + 8, state.component.getSize());
-        ASSERT_EQ (juce::readUnaligned<juce::uint64> (state.component.begin() + pluginBytes), 0u);
-        bases.push_back ({ state.component, state, pluginBytes });
-    };
-
-    addBase();
-    set ("Gain", 0.9f);
-    set ("Volume", 0.3f);
-    set ("Bass", 1.0f);
-    addBase();
-    set ("Treble", 1.0f);
-    set ("Bypass", 1.0f);
-    clientBypass (1.0f);
-    addBase();
-    set ("Gain", 0.05f);
-    set ("Bypass", 0.0f);
-    addBase();
-    {
-        // A user preset whose file exists.
-        auto xml = hosting::pluginStateXml (*source);
-        xml->setAttribute ("presetName", "Saved");
-        xml->setAttribute ("presetIsUser", 1);
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (*xml, block);
-        hosting::loadComponentBlock (*source, block);
-        clientBypass (0.0f);
-        addBase();
-    }
-
-    Mutator mutator (seed + 2);
-    int refused = 0;
-    int restored = 0;
-
-    for (int i = 0; i < hostBlockCases; ++i)
-    {
-        const auto& base = bases[static_cast<size_t> (mutator.below (static_cast<int> (bases.size())))];
-        const bool envelopeOnly = mutator.below (2) == 0;
-        const auto block = mutator.damage (base.block, envelopeOnly ? base.envelopeStart : 0);
-
-        const auto before = hosting::HostedState::of (*plugin);
-        hosting::loadComponentBlock (*plugin, block);
-        const auto after = hosting::HostedState::of (*plugin);
-
-        // The client reads whatever private data a sound frame holds, and takes
-        // a bypass it cannot find there as off; it is a switch all the same.
-        ASSERT_TRUE (after.inRange()) << "case " << i;
-        ASSERT_TRUE (after.clientBypass == 0.0f || after.clientBypass == 1.0f) << "case " << i;
-
-        if (envelopeOnly)
-        {
-            // The plug-in's own block is intact: it is taken whole or not at all.
-            const bool unchanged = after.samePluginState (before);
-            ASSERT_TRUE (unchanged || after.samePluginState (base.state)) << "case " << i;
-
-            if (! before.samePluginState (base.state))
-                ++(unchanged ? refused : restored);
-        }
-
-        // Whatever was taken saves as a block that restores the same state.
-        hosting::loadComponentBlock (*mirror, after.component);
-        ASSERT_EQ (hosting::HostedState::of (*mirror), after) << "case " << i;
-    }
-
-    // Both outcomes must have been exercised for the run to mean anything.
-    EXPECT_GT (refused, 0);
-    EXPECT_GT (restored, 0);
-    RecordProperty ("envelopeDamageRefused", refused);
-    RecordProperty ("envelopeDamageRestored", restored);
 }

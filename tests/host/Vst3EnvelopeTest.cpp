@@ -190,7 +190,7 @@ TEST_F (Vst3Envelope, ABlockCutInsideItsEnvelopeRestoresAllOrNothing)
         const auto after = HostedState::of (*target);
 
         EXPECT_TRUE (after.samePluginState (startState) || after.samePluginState (state))
-            << "cut at " << cut << " of " << block.getSize() << " restored part of the state";
+            << "cut at " << cut << " of " << block.getSize() << " restored some of the state but not all of it";
         EXPECT_TRUE (after.clientBypass == startState.clientBypass || after.clientBypass == state.clientBypass)
             << "cut at " << cut;
 

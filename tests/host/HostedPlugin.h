@@ -71,6 +71,14 @@ inline juce::MemoryBlock withComponentBlock (const juce::MemoryBlock& hostState,
     return result;
 }
 
+// Where the plug-in looks for a user preset of that name.
+inline juce::File userPresetFile (const juce::String& name)
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+        .getChildFile ("Bracken Mill Audio/Fern Warden/Presets")
+        .getChildFile (name + ".fwsp");
+}
+
 // Loads a component stream as a host loads it from a project.
 inline void loadComponentBlock (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& block)
 {

@@ -3,7 +3,7 @@
 
 #include "HostedPlugin.h"
 #include "MessagePump.h"
-#include "ProcessorFixtures.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -71,12 +71,17 @@ TEST (Vst3Host, TheHostSeesTheFiveParametersProgramsAndLatency)
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ (plugin->getProgramName (i), names[i]);
 
+    // The host asks for the latency before the plug-in prepares, so it learns
+    // the figure from the plug-in's announcement afterwards. Preparing again,
+    // it reads the figure the plug-in now holds: both agree only if the
+    // announcement came through.
     plugin->prepareToPlay (48000.0, 512);
     settle(); // the plug-in announces its latency through the host's restart call
-    FernWardenProcessor direct;
-    direct.prepareToPlay (48000.0, 512);
-    EXPECT_EQ (plugin->getLatencySamples(), direct.getLatencySamples());
-    EXPECT_GT (plugin->getLatencySamples(), 0);
+    const auto announced = plugin->getLatencySamples();
+    plugin->releaseResources();
+    plugin->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (announced, plugin->getLatencySamples());
+    EXPECT_GT (announced, 0);
     plugin->releaseResources();
 }
 
@@ -169,8 +174,7 @@ TEST (Vst3Host, ProgramFiveSetsItsValuesAndLeavesBypassAlone)
 TEST (Vst3Host, AStateFromOneInstanceRestoresParametersAndTheUserPresetInAnother)
 {
     // The user preset named in the state must exist as a file to stay a user preset.
-    const auto presetFile = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-                                .getChildFile ("Bracken Mill Audio/Fern Warden/Presets/My Tone.fwsp");
+    const auto presetFile = userPresetFile ("My Tone");
     ASSERT_TRUE (presetFile.getParentDirectory().createDirectory());
     ASSERT_TRUE (presetFile.replaceWithText (R"(<FERN_WARDEN_PRESET version="1" gain="3.5" volume="6.0" punch="1" dark="0"/>)"));
 
@@ -180,18 +184,18 @@ TEST (Vst3Host, AStateFromOneInstanceRestoresParametersAndTheUserPresetInAnother
     ASSERT_NE (first, nullptr);
     ASSERT_NE (second, nullptr);
 
-    // Make "My Tone" the first instance's current user preset, through a restore.
-    FernWardenProcessor direct;
-    direct.presetManager.setLoaded (direct.presetManager.capture ("My Tone"), true);
-    setParameter (direct, "gain", 3.5f);
-    setParameter (direct, "volume", 7.25f);
-    setParameter (direct, "treble", 1.0f);
+    // Turn the first instance's knobs as a host does, then make "My Tone" its
+    // current user preset through a restore of its own state naming it.
+    parameterNamed (*first, "Gain")->setValueNotifyingHost (0.35f);
+    parameterNamed (*first, "Volume")->setValueNotifyingHost (0.725f);
+    parameterNamed (*first, "Treble")->setValueNotifyingHost (1.0f);
+    auto xml = pluginStateXml (*first);
+    ASSERT_NE (xml, nullptr);
+    xml->setAttribute ("presetName", "My Tone");
+    xml->setAttribute ("presetIsUser", 1);
     juce::MemoryBlock block;
-    direct.getStateInformation (block);
-
-    juce::MemoryBlock hostState;
-    first->getStateInformation (hostState);
-    first->setStateInformation (withComponentBlock (hostState, block).getData(), (int) withComponentBlock (hostState, block).getSize());
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    loadComponentBlock (*first, block);
     settle();
 
     juce::MemoryBlock saved;
