@@ -180,9 +180,12 @@ TEST_F (Vst3Envelope, ABlockCutInsideItsEnvelopeRestoresAllOrNothing)
     ASSERT_FALSE (startState.samePluginState (state));
     ASSERT_NE (startState.clientBypass, state.clientBypass);
 
-    // Cut before its last byte, the block shows the client no envelope and
-    // goes to the plug-in whole; the plug-in's own block is intact, so it may
-    // take it. The client's bypass lives in the envelope and cannot follow.
+    // Cut short, the block shows the client no envelope and goes to the
+    // plug-in whole; the plug-in's own block is intact, so it may take it. The
+    // client's bypass lives in the envelope and cannot follow. One cut ends on
+    // the name that opens the private data, which the client takes for its
+    // identifier; the length it then reads is the zero before that name, and
+    // the block is refused.
     int restored = 0;
     for (auto cut = envelopeStart; cut < block.getSize(); ++cut)
     {
