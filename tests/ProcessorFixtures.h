@@ -1,10 +1,10 @@
 #pragma once
 
+#include "TestSignals.h"
+
 #include "engine/FernWardenProcessor.h"
 
-#include <cmath>
 #include <memory>
-#include <random>
 
 // Looks inside a processor: its smoothers and cores are private to the audio path.
 struct FernWardenProcessorTestAccess
@@ -39,25 +39,6 @@ inline std::unique_ptr<FernWardenProcessor> makeProcessor (int channels, double 
     return p;
 }
 
-// A plucked-string-like tone with a little noise: decaying partials.
-inline juce::AudioBuffer<float> pluckedTone (int channels, int samples, double rate, unsigned seed = 1)
-{
-    juce::AudioBuffer<float> buffer (channels, samples);
-    std::minstd_rand random (seed);
-    std::uniform_real_distribution<float> noise (-0.01f, 0.01f);
-
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < samples; ++i)
-        {
-            const double t = i / rate;
-            const double tone = 0.4 * std::exp (-3.0 * t)
-                                * (std::sin (2.0 * M_PI * 110.0 * t) + 0.5 * std::sin (2.0 * M_PI * 220.0 * t + ch));
-            buffer.setSample (ch, i, static_cast<float> (tone) + noise (random));
-        }
-
-    return buffer;
-}
-
 // Runs the whole buffer through the processor in blocks of blockSize.
 inline void processInBlocks (FernWardenProcessor& p, juce::AudioBuffer<float>& buffer, int blockSize)
 {
@@ -69,14 +50,5 @@ inline void processInBlocks (FernWardenProcessor& p, juce::AudioBuffer<float>& b
         juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
         p.processBlock (view, midi);
     }
-}
-
-inline bool allFinite (const juce::AudioBuffer<float>& buffer)
-{
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (buffer.getSample (ch, i)))
-                return false;
-    return true;
 }
 } // namespace testing_support

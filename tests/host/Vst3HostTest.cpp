@@ -1,76 +1,20 @@
 // Loads the built VST3 bundle through the framework's VST3 hosting, the way a
 // DAW does, and checks what a host sees of it.
 
+#include "HostedPlugin.h"
 #include "MessagePump.h"
-#include "ProcessorFixtures.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
 using namespace testing_support;
+using namespace hosting;
 
 namespace
 {
-struct HostedPlugin
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-
-    HostedPlugin() { format.findAllTypesForFile (types, FERN_VST3_BUNDLE); }
-
-    std::unique_ptr<juce::AudioPluginInstance> create (double rate = 48000.0, int block = 512)
-    {
-        if (types.isEmpty())
-            return {};
-
-        juce::String error;
-        auto instance = format.createInstanceFromDescription (*types[0], rate, block, error);
-        EXPECT_TRUE (error.isEmpty()) << error;
-        return instance;
-    }
-};
-
-juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
-{
-    for (auto* parameter : plugin.getParameters())
-        if (parameter->getName (100) == name)
-            return parameter;
-    return nullptr;
-}
-
 void settle() { pumpMessages (300); }
-
-// The hosted state wraps the plug-in's own block (base64, under "IComponent").
-juce::MemoryBlock componentBlock (const juce::MemoryBlock& hostState)
-{
-    juce::MemoryBlock block;
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
-        if (auto* component = xml->getChildByName ("IComponent"))
-            block.fromBase64Encoding (component->getAllSubText());
-    return block;
-}
-
-juce::MemoryBlock withComponentBlock (const juce::MemoryBlock& hostState, const juce::MemoryBlock& block)
-{
-    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    auto* component = xml->getChildByName ("IComponent");
-    component->deleteAllTextElements();
-    component->addTextElement (block.toBase64Encoding());
-    juce::MemoryBlock result;
-    juce::AudioProcessor::copyXmlToBinary (*xml, result);
-    return result;
-}
-
-std::unique_ptr<juce::XmlElement> pluginStateXml (juce::AudioPluginInstance& plugin)
-{
-    juce::MemoryBlock hostState;
-    plugin.getStateInformation (hostState);
-    const auto block = componentBlock (hostState);
-    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-}
 
 juce::String valueText (juce::AudioPluginInstance& plugin, const juce::String& name)
 {
@@ -127,12 +71,17 @@ TEST (Vst3Host, TheHostSeesTheFiveParametersProgramsAndLatency)
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ (plugin->getProgramName (i), names[i]);
 
+    // The host asks for the latency before the plug-in prepares, so it learns
+    // the figure from the plug-in's announcement afterwards. Preparing again,
+    // it reads the figure the plug-in now holds: both agree only if the
+    // announcement came through.
     plugin->prepareToPlay (48000.0, 512);
     settle(); // the plug-in announces its latency through the host's restart call
-    FernWardenProcessor direct;
-    direct.prepareToPlay (48000.0, 512);
-    EXPECT_EQ (plugin->getLatencySamples(), direct.getLatencySamples());
-    EXPECT_GT (plugin->getLatencySamples(), 0);
+    const auto announced = plugin->getLatencySamples();
+    plugin->releaseResources();
+    plugin->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (announced, plugin->getLatencySamples());
+    EXPECT_GT (announced, 0);
     plugin->releaseResources();
 }
 
@@ -225,8 +174,7 @@ TEST (Vst3Host, ProgramFiveSetsItsValuesAndLeavesBypassAlone)
 TEST (Vst3Host, AStateFromOneInstanceRestoresParametersAndTheUserPresetInAnother)
 {
     // The user preset named in the state must exist as a file to stay a user preset.
-    const auto presetFile = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-                                .getChildFile ("Bracken Mill Audio/Fern Warden/Presets/My Tone.fwsp");
+    const auto presetFile = userPresetFile ("My Tone");
     ASSERT_TRUE (presetFile.getParentDirectory().createDirectory());
     ASSERT_TRUE (presetFile.replaceWithText (R"(<FERN_WARDEN_PRESET version="1" gain="3.5" volume="6.0" punch="1" dark="0"/>)"));
 
@@ -236,18 +184,18 @@ TEST (Vst3Host, AStateFromOneInstanceRestoresParametersAndTheUserPresetInAnother
     ASSERT_NE (first, nullptr);
     ASSERT_NE (second, nullptr);
 
-    // Make "My Tone" the first instance's current user preset, through a restore.
-    FernWardenProcessor direct;
-    direct.presetManager.setLoaded (direct.presetManager.capture ("My Tone"), true);
-    setParameter (direct, "gain", 3.5f);
-    setParameter (direct, "volume", 7.25f);
-    setParameter (direct, "treble", 1.0f);
+    // Turn the first instance's knobs as a host does, then make "My Tone" its
+    // current user preset through a restore of its own state naming it.
+    parameterNamed (*first, "Gain")->setValueNotifyingHost (0.35f);
+    parameterNamed (*first, "Volume")->setValueNotifyingHost (0.725f);
+    parameterNamed (*first, "Treble")->setValueNotifyingHost (1.0f);
+    auto xml = pluginStateXml (*first);
+    ASSERT_NE (xml, nullptr);
+    xml->setAttribute ("presetName", "My Tone");
+    xml->setAttribute ("presetIsUser", 1);
     juce::MemoryBlock block;
-    direct.getStateInformation (block);
-
-    juce::MemoryBlock hostState;
-    first->getStateInformation (hostState);
-    first->setStateInformation (withComponentBlock (hostState, block).getData(), (int) withComponentBlock (hostState, block).getSize());
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    loadComponentBlock (*first, block);
     settle();
 
     juce::MemoryBlock saved;
