@@ -1,22 +1,29 @@
-# SLEEF supplies the vector hyperbolic tangent and powers of the saturation
-# core's block path (engine/VectorMath*.cpp). The build assumes only the
-# x86-64 baseline; the AVX2 and AVX-512 kernels are compiled for their
-# instruction sets in files of their own and chosen at run time.
-find_path(SLEEF_INCLUDE_DIR sleef.h)
-find_library(SLEEF_LIBRARY sleef)
-
-# Set on the files that use it only, so that the framework's own files keep
-# their flags (and their compiler cache).
+# The vector hyperbolic tangent and powers of the saturation core's block path
+# (engine/VectorMath*.cpp) come from xsimd, a header-only library: they are
+# compiled into the plug-in, which needs no maths library beyond the C one at
+# run time. The build assumes only the x86-64 baseline; the AVX2 and AVX-512
+# kernels are compiled for their instruction sets in files of their own and
+# chosen at run time.
 set(FERN_VECTOR_MATH_SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/engine/VectorMath.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/engine/VectorMathAvx2.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/engine/VectorMathAvx512.cpp)
 
-if(SLEEF_INCLUDE_DIR AND SLEEF_LIBRARY AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-    message(STATUS "SLEEF vector maths: ${SLEEF_LIBRARY}")
-    set_property(SOURCE ${FERN_VECTOR_MATH_SOURCES} APPEND PROPERTY INCLUDE_DIRECTORIES ${SLEEF_INCLUDE_DIR})
-    set_property(SOURCE ${FERN_VECTOR_MATH_SOURCES} APPEND PROPERTY COMPILE_DEFINITIONS FERN_HAS_SLEEF=1)
-    target_link_libraries(FernWarden PRIVATE ${SLEEF_LIBRARY})
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    # 8.1 is Debian 12's, the version the kernels were measured with.
+    find_package(xsimd 8.1 CONFIG REQUIRED)
+    get_target_property(FERN_XSIMD_INCLUDE_DIRS xsimd INTERFACE_INCLUDE_DIRECTORIES)
+    message(STATUS "xsimd vector maths: ${xsimd_VERSION} in ${FERN_XSIMD_INCLUDE_DIRS}")
+
+    # Set on the files that use it only, so that the framework's own files
+    # keep their flags (and their compiler cache). The compiler's own
+    # directories stay out: naming /usr/include again would hide the C
+    # headers that the C++ ones reach with #include_next.
+    list(REMOVE_ITEM FERN_XSIMD_INCLUDE_DIRS ${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES})
+    if(FERN_XSIMD_INCLUDE_DIRS)
+        set_property(SOURCE ${FERN_VECTOR_MATH_SOURCES} APPEND PROPERTY INCLUDE_DIRECTORIES ${FERN_XSIMD_INCLUDE_DIRS})
+    endif()
+    set_property(SOURCE ${FERN_VECTOR_MATH_SOURCES} APPEND PROPERTY COMPILE_DEFINITIONS FERN_HAS_VECTOR_MATH=1)
 
     # No contraction into fused multiply-adds: the kernels must round every
     # product as the scalar core does.
@@ -25,8 +32,8 @@ if(SLEEF_INCLUDE_DIR AND SLEEF_LIBRARY AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86
     set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/engine/VectorMathAvx512.cpp
         APPEND PROPERTY COMPILE_OPTIONS -mavx512f -ffp-contract=off)
 else()
-    message(STATUS "SLEEF vector maths not found: the saturation core uses the C library's functions")
-    set_property(SOURCE ${FERN_VECTOR_MATH_SOURCES} APPEND PROPERTY COMPILE_DEFINITIONS FERN_HAS_SLEEF=0)
+    message(STATUS "No vector maths off x86-64: the saturation core uses the C library's functions")
+    set_property(SOURCE ${FERN_VECTOR_MATH_SOURCES} APPEND PROPERTY COMPILE_DEFINITIONS FERN_HAS_VECTOR_MATH=0)
 endif()
 
 # The block path's passes are built once for the baseline and once, in a file
