@@ -51,6 +51,17 @@ else()
         APPEND PROPERTY COMPILE_DEFINITIONS FERN_HAS_AVX2_BLOCK=0)
 endif()
 
+# A function that a file built for AVX2 or AVX-512 leaves out of line as a
+# weak symbol (an inline function, a library template's instance) can be
+# defined by a baseline file too, and the linker keeps one copy for all
+# callers. Optimising builds inline all of it; builds that do not optimise get
+# a light optimisation on these files, so that they too run only baseline code
+# on a baseline processor (tests/BuiltBinariesTest.cpp checks the objects).
+set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/engine/SaturationBlockAvx2.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/engine/VectorMathAvx2.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/engine/VectorMathAvx512.cpp
+    APPEND PROPERTY COMPILE_OPTIONS $<$<NOT:$<CONFIG:Release,RelWithDebInfo,MinSizeRel>>:-Og>)
+
 # The block path's filters must round exactly as the per-sample core's do.
 set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/engine/SaturationBlock.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/engine/SaturationBlockAvx2.cpp

@@ -10,7 +10,9 @@
 // internal linkage, and the entry points are flattened: every library
 // function they reach (xsimd's templates and the standard library's inline
 // functions under them) is inlined into them, and nothing is left for another
-// file to share.
+// file to share. Builds that do not optimise still compile the kernel files
+// lightly optimised so that this happens (cmake/VectorMath.cmake), and
+// tests/BuiltBinariesTest.cpp checks their objects for shareable code.
 
 #include "SaturationConstants.h"
 
