@@ -6,8 +6,8 @@ namespace fernwarden::vectormath
 // The saturation core's costly maths over whole arrays: the shaper, and the
 // stage gains and gate threshold for a run of drive values. Each function
 // gives the per-sample core's result up to the last bits of the hyperbolic
-// tangent, power and 10-to-the-power, which come from SLEEF's 1-ulp vector
-// functions instead of the C library.
+// tangent, power and 10-to-the-power, which come from xsimd's vector functions
+// (compiled into the plug-in) instead of the C library.
 //
 // The widest instruction set that the processor running the code offers is
 // picked once at load time; the build itself assumes no more than the x86-64
@@ -15,8 +15,8 @@ namespace fernwarden::vectormath
 
 enum class InstructionSet
 {
-    portable, // plain C++ with the C library's functions (no SLEEF, or not x86-64)
-    sse2,     // four lanes; SLEEF picks SSE2, SSE4.1 or AVX2-encoded code itself
+    portable, // plain C++ with the C library's functions (the only choice off x86-64)
+    sse2,     // four lanes
     avx2,     // eight lanes
     avx512    // sixteen lanes
 };

@@ -1,22 +1,25 @@
 // The processor runs its saturation cores through the block path
 // (engine/SaturationBlock), which reorders the per-sample work into passes,
 // puts the channels side by side in vector lanes and takes the hyperbolic
-// tangent and the powers from SLEEF. These tests hold it to the per-sample
-// SaturationCore::process, which stays the reference for the sound.
+// tangent and the powers from xsimd's vector functions. These tests hold it
+// to the per-sample SaturationCore::process, which stays the reference for
+// the sound.
 //
 // Two bounds:
 // - With the portable maths (the C library's functions, which the reference
 //   uses) the block path must match the reference bit for bit, sample for
 //   sample and state for state: the reordering itself changes nothing.
 // - With each vector instruction set this machine has, the only difference
-//   left comes from the last bit of tanh, pow and exp10 (SLEEF's are within
-//   1 ulp, as are the C library's). The single-precision filters with low
-//   corners (the 8 Hz DC blockers, the 45 Hz coupling high-passes) turn any
-//   last-bit difference into rounding noise of their own, which the stage
-//   gains then lift: the reference itself, fed the same signal with every
-//   input sample nudged by at most one ulp, moves by 2.7e-6 RMS relative to
-//   its output and by up to 6e-6 at single samples. The block path measured
-//   the same: 2.8e-6 RMS and 8.6e-6 at worst. Hence the bounds
+//   left comes from the last bits of tanh, pow and exp10 (over the values the
+//   core feeds them xsimd's tanh and exp10 are within 1.4 ulp and its pow
+//   within 1.1e-7; the C library's tanh within 2.2 ulp, its powers 0.5). The
+//   single-precision filters with low corners (the 8 Hz DC blockers, the
+//   45 Hz coupling high-passes) turn any last-bit difference into rounding
+//   noise of their own, which the stage gains then lift: the reference
+//   itself, fed the same signal with every input sample nudged by at most one
+//   ulp, moves by 2.7e-6 RMS relative to its output and by up to 6e-6 at
+//   single samples. The block path measured the same: 2.9e-6 RMS and 9.4e-6
+//   at worst. Hence the bounds
 //     |fast - reference| <= 2e-5 * max(1, |reference|) at every sample, and
 //     RMS(fast - reference) <= 5e-6 * RMS(reference) over a run,
 //   about twice what was seen and three orders below any real fault: a lost
@@ -95,6 +98,15 @@ std::vector<InstructionSet> supportedSets()
     for (const auto set : { InstructionSet::portable, InstructionSet::sse2, InstructionSet::avx2, InstructionSet::avx512 })
         if (fernwarden::vectormath::isSupported (set))
             sets.push_back (set);
+    return sets;
+}
+
+// The vector sets alone: at least SSE2 on every x86-64 processor, since the
+// vector maths are built into the plug-in.
+std::vector<InstructionSet> supportedVectorSets()
+{
+    auto sets = supportedSets();
+    std::erase (sets, InstructionSet::portable);
     return sets;
 }
 
@@ -358,11 +370,11 @@ TEST (FastPathEquivalence, TheProcessorSoundsTheSameThroughRampsVoicingAndBypass
     constexpr int blockSize = 480;
     constexpr int blocks = 60;
 
-    for (const auto set : supportedSets())
-    {
-        if (set == InstructionSet::portable)
-            continue;
+    const auto sets = supportedVectorSets();
+    ASSERT_FALSE (sets.empty()) << "no vector maths to compare with the reference maths";
 
+    for (const auto set : sets)
+    {
         UseInstructionSet restore (set);
         auto fast = makeProcessor (2, rate, blockSize);
         auto reference = makeProcessor (2, rate, blockSize);

@@ -12,7 +12,7 @@ packages=(
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev
     libxrandr-dev libxrender-dev libgl-dev libpng-dev libjpeg-dev zlib1g-dev
-    libgtest-dev libbenchmark-dev libsleef-dev
+    libgtest-dev libbenchmark-dev libxsimd-dev
     woff2 python3 python3-fonttools xvfb xauth xdotool imagemagick
 )
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
