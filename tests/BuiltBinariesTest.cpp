@@ -151,12 +151,21 @@ std::vector<std::string> split (const std::string& list, char separator)
 // keep a host from loading the plug-in where it is missing.
 TEST (BuiltBinaries, ThePlugInAndTheStandaloneNeedOnlyTheRuntimeAndTheFrameworksLibraries)
 {
-    const std::set<std::string> allowed {
+    std::set<std::string> allowed {
         // C and C++ runtime
         "libc", "libm", "libstdc++", "libgcc_s", "libpthread", "libdl", "librt",
         // the framework's image, font, compression and audio device libraries
         "libpng16", "libjpeg", "libfreetype", "libz", "libasound"
     };
+
+    // A build for the sanitizers (tools/sanitize.sh) links their run-time
+    // libraries too; such a build is never shipped.
+   #if defined(__SANITIZE_THREAD__)
+    allowed.insert ("libtsan");
+   #endif
+   #if defined(__SANITIZE_ADDRESS__)
+    allowed.insert ({ "libasan", "libubsan" });
+   #endif
 
     const auto plugin = pluginBinary();
     ASSERT_FALSE (plugin.empty()) << "no single shared library in " << FERN_VST3_BUNDLE;
