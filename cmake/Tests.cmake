@@ -12,6 +12,7 @@ target_compile_definitions(FernWardenTests PRIVATE
     $<TARGET_PROPERTY:FernWarden,COMPILE_DEFINITIONS>
     FERN_VST3_BUNDLE="$<TARGET_GENEX_EVAL:FernWarden_VST3,$<TARGET_PROPERTY:FernWarden_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
     FERN_STANDALONE="$<TARGET_FILE:FernWarden_Standalone>"
+    FERN_HOST_TESTS="$<TARGET_FILE:FernWardenHostTests>"
     FERN_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures"
     # The objects compiled for AVX2 or AVX-512, separated by |.
     FERN_WIDE_SET_OBJECTS="$<JOIN:$<FILTER:$<TARGET_OBJECTS:FernWarden>,INCLUDE,Avx[0-9]+\\.cpp>,|>")
@@ -42,9 +43,7 @@ target_compile_definitions(FernWardenHostTests PRIVATE
 # stay in the compiler cache whichever build folder they are built in.
 set_property(SOURCE ${FERN_HOST_TEST_SOURCES} APPEND PROPERTY COMPILE_OPTIONS -Wall -Wextra -Werror)
 set_property(SOURCE ${FERN_HOST_TEST_SOURCES} APPEND PROPERTY COMPILE_DEFINITIONS
-    FERN_VST3_BUNDLE="$<TARGET_GENEX_EVAL:FernWarden_VST3,$<TARGET_PROPERTY:FernWarden_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
-    FERN_VST3_BINARY="$<TARGET_FILE:FernWarden_VST3>"
-    FERN_STANDALONE="$<TARGET_FILE:FernWarden_Standalone>")
+    FERN_VST3_BUNDLE="$<TARGET_GENEX_EVAL:FernWarden_VST3,$<TARGET_PROPERTY:FernWarden_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
 # Debian's framework draws its images with the system's codecs.
 target_link_libraries(FernWardenHostTests PRIVATE
     juce::juce_audio_processors
@@ -53,6 +52,9 @@ target_link_libraries(FernWardenHostTests PRIVATE
     JPEG::JPEG
     ZLIB::ZLIB
     GTest::gtest)
-add_dependencies(FernWardenHostTests FernWarden_VST3 FernWarden_Standalone)
+add_dependencies(FernWardenHostTests FernWarden_VST3)
 
 gtest_discover_tests(FernWardenHostTests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+
+# The check that only the host tests carry the framework's hosting reads them too.
+add_dependencies(FernWardenTests FernWardenHostTests)

@@ -31,21 +31,18 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
         APPEND PROPERTY COMPILE_OPTIONS -mavx2 -ffp-contract=off)
     set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/engine/VectorMathAvx512.cpp
         APPEND PROPERTY COMPILE_OPTIONS -mavx512f -ffp-contract=off)
-else()
-    message(STATUS "No vector maths off x86-64: the saturation core uses the C library's functions")
-    set_property(SOURCE ${FERN_VECTOR_MATH_SOURCES} APPEND PROPERTY COMPILE_DEFINITIONS FERN_HAS_VECTOR_MATH=0)
-endif()
 
-# The block path's passes are built once for the baseline and once, in a file
-# of their own, for AVX2 (chosen at run time). AVX2 alone brings no fused
-# multiply-add; contraction stays off all the same.
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    # The block path's passes are built once for the baseline and once, in a
+    # file of their own, for AVX2 (chosen at run time). AVX2 alone brings no
+    # fused multiply-add; contraction stays off all the same.
     set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/engine/SaturationBlockAvx2.cpp
         APPEND PROPERTY COMPILE_OPTIONS -mavx2)
     set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/engine/SaturationBlock.cpp
         ${CMAKE_CURRENT_SOURCE_DIR}/engine/SaturationBlockAvx2.cpp
         APPEND PROPERTY COMPILE_DEFINITIONS FERN_HAS_AVX2_BLOCK=1)
 else()
+    message(STATUS "No vector maths off x86-64: the saturation core uses the C library's functions")
+    set_property(SOURCE ${FERN_VECTOR_MATH_SOURCES} APPEND PROPERTY COMPILE_DEFINITIONS FERN_HAS_VECTOR_MATH=0)
     set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/engine/SaturationBlock.cpp
         ${CMAKE_CURRENT_SOURCE_DIR}/engine/SaturationBlockAvx2.cpp
         APPEND PROPERTY COMPILE_DEFINITIONS FERN_HAS_AVX2_BLOCK=0)

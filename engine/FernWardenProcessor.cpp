@@ -21,11 +21,11 @@ namespace
     // copyXmlToBinary's block: a 4-byte magic number and a 4-byte text length
     // in front of the text.
     constexpr int binaryHeaderBytes = 8;
+    constexpr size_t decodingSlackBytes = 4;
 
     // The parameter tree's state type; named here so that a host thread never
     // has to read it off the tree while the message thread uses it.
     const juce::Identifier stateType { "FernWarden" };
-    constexpr size_t decodingSlackBytes = 4;
 
     float wetFor (float bypass) noexcept { return bypass > switchThreshold ? 0.0f : 1.0f; }
 

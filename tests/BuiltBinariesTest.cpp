@@ -1,6 +1,7 @@
 // What the built files themselves carry, read from their ELF headers: the
 // shared libraries the plug-in and the standalone program need at load time,
-// and the symbols of the code compiled for wider instruction sets.
+// the framework code they leave out, and the symbols of the code compiled for
+// wider instruction sets.
 
 #include <juce_core/juce_core.h>
 
@@ -130,6 +131,27 @@ std::string demangled (const std::string& symbol)
     return result;
 }
 
+// Every symbol a binary defines, names demangled.
+std::vector<std::string> definedSymbols (const std::string& path)
+{
+    const ElfFile elf (path);
+    EXPECT_TRUE (elf.isValid()) << path << " is not a 64-bit ELF file";
+    std::vector<std::string> symbols;
+
+    for (const Elf64_Word type : { Elf64_Word { SHT_SYMTAB }, Elf64_Word { SHT_DYNSYM } })
+    {
+        for (const auto& table : elf.sectionsOfType (type))
+        {
+            const auto names = elf.section (table.sh_link);
+            for (const auto& symbol : elf.entries<Elf64_Sym> (table))
+                if (symbol.st_shndx != SHN_UNDEF && symbol.st_name != 0)
+                    symbols.push_back (demangled (elf.string (names, symbol.st_name)));
+        }
+    }
+
+    return symbols;
+}
+
 std::vector<std::string> split (const std::string& list, char separator)
 {
     std::vector<std::string> parts;
@@ -214,5 +236,37 @@ TEST (BuiltBinaries, CodeBuiltForWiderInstructionSetsDefinesNothingTheBaselineCo
             if (symbol.st_shndx != SHN_UNDEF && ELF64_ST_TYPE (symbol.st_info) == STT_FUNC && shared)
                 ADD_FAILURE() << object << " defines " << demangled (elf.string (names, symbol.st_name));
         }
+    }
+}
+
+// The plug-in and the standalone program ship without the framework's plug-in
+// hosting: only the host tests host, and they are a program of their own.
+TEST (BuiltBinaries, TheShippedProgramsCarryNoVst3Hosting)
+{
+    struct Case
+    {
+        const char* what;
+        std::string binary;
+        const char* ownSymbol; // shows that the table was read at all
+        bool hosts;
+    };
+    const Case cases[] {
+        { "the VST3 plug-in", pluginBinary(), "FernWardenProcessor::processBlock", false },
+        { "the standalone program", FERN_STANDALONE, "FernWardenProcessor::processBlock", false },
+        { "the host tests, which do host", FERN_HOST_TESTS, "Vst3Host_TheBundleRegistersOneEffectUnderItsFixedIdentity_Test",
+          true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_FALSE (c.binary.empty());
+
+        const auto symbols = definedSymbols (c.binary);
+        const auto anyContains = [&symbols] (const char* text)
+        { return std::any_of (symbols.begin(), symbols.end(), [text] (const auto& s) { return s.find (text) != std::string::npos; }); };
+
+        ASSERT_TRUE (anyContains (c.ownSymbol)) << "the symbol table of " << c.binary << " was not read";
+        EXPECT_EQ (anyContains ("VST3PluginFormat"), c.hosts);
     }
 }

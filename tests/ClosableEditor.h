@@ -1,11 +1,11 @@
 #pragma once
 
 #include "editor/FernWardenEditor.h"
+#include "engine/FernWardenProcessor.h"
 
 #include <cstddef>
 #include <cstring>
 #include <memory>
-#include <utility>
 
 // An editor built in storage that the test keeps past the editor's close.
 // Closing runs the editor's destructor and then clears the storage, so that
@@ -13,14 +13,12 @@
 // preset change callback, a pending update) calls through a null table and
 // crashes the test at once, instead of reaching freed memory that may still
 // look alive.
-template <typename Editor = FernWardenEditor>
 class ClosableEditor
 {
 public:
-    template <typename... Args>
-    explicit ClosableEditor (Args&&... args)
+    explicit ClosableEditor (FernWardenProcessor& processor)
     {
-        editor = new (storage.get()) Editor (std::forward<Args> (args)...);
+        editor = new (storage.get()) FernWardenEditor (processor);
     }
 
     ~ClosableEditor() { close(); }
@@ -30,21 +28,21 @@ public:
         if (editor == nullptr)
             return;
 
-        editor->~Editor();
+        editor->~FernWardenEditor();
         editor = nullptr;
-        std::memset (storage.get(), 0, sizeof (Editor));
+        std::memset (storage.get(), 0, sizeof (FernWardenEditor));
     }
 
-    Editor* get() const noexcept { return editor; }
-    Editor* operator->() const noexcept { return editor; }
-    Editor& operator*() const noexcept { return *editor; }
+    FernWardenEditor* get() const noexcept { return editor; }
+    FernWardenEditor* operator->() const noexcept { return editor; }
+    FernWardenEditor& operator*() const noexcept { return *editor; }
 
     ClosableEditor (const ClosableEditor&) = delete;
     ClosableEditor& operator= (const ClosableEditor&) = delete;
 
 private:
-    static_assert (alignof (Editor) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    static_assert (alignof (FernWardenEditor) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 
-    std::unique_ptr<std::byte[]> storage { new std::byte[sizeof (Editor)] };
-    Editor* editor = nullptr;
+    std::unique_ptr<std::byte[]> storage { new std::byte[sizeof (FernWardenEditor)] };
+    FernWardenEditor* editor = nullptr;
 };

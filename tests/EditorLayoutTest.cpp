@@ -187,7 +187,7 @@ TEST_F (EditorLayout, AltClickOrDoubleClickReturnsAKnobToFiveAsOneGesture)
 TEST_F (EditorLayout, ClosingTheEditorReleasesTheCallbackAndTheBypassListener)
 {
     editor.reset();
-    ClosableEditor<> closing (*processor);
+    ClosableEditor closing (*processor);
     EXPECT_TRUE (static_cast<bool> (processor->presetManager.onChange));
 
     processor->presetManager.loadFactory (2);

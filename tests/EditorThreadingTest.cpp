@@ -44,11 +44,11 @@ TEST_F (EditorThreading, PresetChangesFromAHostThreadNeverReachAClosedEditor)
     });
 
     constexpr int editorsToOpen = 150;
-    std::vector<std::unique_ptr<ClosableEditor<>>> closed;
+    std::vector<std::unique_ptr<ClosableEditor>> closed;
 
     for (int i = 0; i < editorsToOpen; ++i)
     {
-        auto opened = std::make_unique<ClosableEditor<>> (*processor);
+        auto opened = std::make_unique<ClosableEditor> (*processor);
         auto& open = **opened;
         bool heard = false;
         ASSERT_TRUE (static_cast<bool> (processor->presetManager.onChange));
