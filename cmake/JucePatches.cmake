@@ -98,6 +98,119 @@ fern_patch_text(fern_vst3_wrapper_text "${fern_vst3_wrapper}" "the envelope chec
                 size -= sizeof (uint64);
 ]==])
 
+# --- The VST3 client's reading of its private data ------------------------
+#
+# Behind a length that fits, the private data is the client's own small tree,
+# which it writes as a type, one property "Bypass" holding a bool and no
+# children. The framework's tree reader would trust every count in it: deep
+# nesting recurses until the stack overflows, and a count of 2^31-1 elements,
+# properties or children loops or allocates until the host is killed. The copy
+# never hands the host's bytes to that reader; it recognises exactly the bytes
+# the client's writer (writeJucePrivateStateInformation) produces, and an int
+# for "Bypass", as older writers could store it, and leaves the bypass alone
+# for anything else. The plug-in's own block, bounded exactly by the envelope,
+# is restored all the same. The writer is part of the replaced text, so a
+# change to what it writes stops configuring as well.
+
+fern_patch_text(fern_vst3_wrapper_text "${fern_vst3_wrapper}" "the private data reader" [==[
+    void writeJucePrivateStateInformation (MemoryOutputStream& out)
+    {
+        if (pluginInstance->getBypassParameter() == nullptr)
+        {
+            ValueTree privateData (kJucePrivateDataIdentifier);
+
+            // for now we only store the bypass value
+            privateData.setProperty ("Bypass", var (isBypassed()), nullptr);
+            privateData.writeToStream (out);
+        }
+    }
+
+    void setJucePrivateStateInformation (const void* data, int sizeInBytes)
+    {
+        if (pluginInstance->getBypassParameter() == nullptr)
+        {
+            if (comPluginInstance->getBypassParameter() != nullptr)
+            {
+                auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
+                setBypassed (static_cast<bool> (privateData.getProperty ("Bypass", var (false))));
+            }
+        }
+    }
+]==] [==[
+    void writeJucePrivateStateInformation (MemoryOutputStream& out)
+    {
+        if (pluginInstance->getBypassParameter() == nullptr)
+        {
+            ValueTree privateData (kJucePrivateDataIdentifier);
+
+            // for now we only store the bypass value
+            privateData.setProperty ("Bypass", var (isBypassed()), nullptr);
+            privateData.writeToStream (out);
+        }
+    }
+
+    void setJucePrivateStateInformation (const void* data, int sizeInBytes)
+    {
+        if (pluginInstance->getBypassParameter() == nullptr)
+        {
+            if (comPluginInstance->getBypassParameter() != nullptr)
+            {
+                // Fern Warden: these bytes come from the host's copy of the project.
+                // They are recognised only in the shape written above; anything else
+                // leaves the bypass as it is.
+                if (const auto bypassed = readJucePrivateBypass (static_cast<const uint8*> (data),
+                                                                 static_cast<size_t> (sizeInBytes)))
+                    setBypassed (*bypassed);
+            }
+        }
+    }
+
+    // Fern Warden: the bypass in the private data, read without the framework's
+    // tree reader, which trusts the counts it finds. The bytes must be exactly
+    // the tree writeJucePrivateStateInformation writes: the identifier, a count
+    // of one property, "Bypass" with a bool (or an int, which older writers
+    // could store), and a count of no children, with nothing after them. Every
+    // comparison is of a fixed length, so no byte of the data can make this
+    // loop, allocate or recurse.
+    static std::optional<bool> readJucePrivateBypass (const uint8* data, size_t size)
+    {
+        // Counts and sizes are written as a byte count followed by the bytes.
+        static constexpr uint8 oneProperty[] { 1, 1 };
+        static constexpr uint8 boolVar[] { 1, 1 };       // a var of one byte: its marker
+        static constexpr uint8 intVar[] { 1, 5, 1 };     // a var of five bytes: the int marker, then 4 bytes
+        static constexpr uint8 boolTrue = 2, boolFalse = 3, noChildren = 0;
+        static constexpr size_t intBytes = 4;
+
+        size_t at = 0;
+        const auto take = [&] (const void* expected, size_t length)
+        {
+            if (size - at < length || std::memcmp (data + at, expected, length) != 0)
+                return false;
+
+            at += length;
+            return true;
+        };
+        const auto takeText = [&] (const char* text) { return take (text, std::strlen (text) + 1); };
+
+        if (! (takeText (kJucePrivateDataIdentifier) && take (oneProperty, sizeof (oneProperty))
+               && takeText ("Bypass")))
+            return {};
+
+        if (take (boolVar, sizeof (boolVar)))
+        {
+            if (size - at == 2 && (data[at] == boolTrue || data[at] == boolFalse) && data[at + 1] == noChildren)
+                return data[at] == boolTrue;
+
+            return {};
+        }
+
+        if (take (intVar, sizeof (intVar)) && size - at == intBytes + 1 && data[at + intBytes] == noChildren)
+            return ByteOrder::littleEndianInt (data + at) != 0;
+
+        return {};
+    }
+]==])
+
 fern_write_patched_copy("${fern_vst3_wrapper_text}" "${fern_vst3_wrapper_copy}")
 
 # The VST3 wrapper target compiles the copy instead of the installed file

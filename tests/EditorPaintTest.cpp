@@ -162,12 +162,24 @@ TEST_F (EditorPaint, PresetAndBypassChangesAskForOneRepaintLater)
     EXPECT_TRUE (editor->isUpdatePending());
     EXPECT_TRUE (pumpMessagesUntil (settled));
 
-    // Whatever the identifier and value, the listener only asks for the update.
-    for (const auto& [id, value] : { std::pair { "bypass", 1.0f }, std::pair { "gain", 3.0f }, std::pair { "", -1.0f } })
+    // Whatever the identifier and value, the listener only asks for the
+    // update: the parameters, the current preset and the text shown stay.
+    const auto savedState = [this]
     {
+        juce::MemoryBlock block;
+        processor->getStateInformation (block);
+        return block;
+    };
+    const auto stateBefore = savedState();
+
+    for (const auto& [id, value] :
+         { std::pair { "bypass", 1.0f }, std::pair { "gain", 3.0f }, std::pair { "", -1.0f } })
+    {
+        const auto shownBefore = EditorAccess::shownPresetText (*editor);
         editor->parameterChanged (id, value);
         EXPECT_TRUE (editor->isUpdatePending()) << id;
-        EXPECT_EQ (rawValue ("gain"), 5.0f);
+        EXPECT_EQ (savedState(), stateBefore) << id;
+        EXPECT_EQ (EditorAccess::shownPresetText (*editor), shownBefore) << id;
         EXPECT_TRUE (pumpMessagesUntil (settled));
     }
 

@@ -37,11 +37,39 @@ public:
 
     int below (int n) { return std::uniform_int_distribution<int> (0, n - 1) (random); }
 
-    // Damages the bytes from offset on; the first offset bytes (a block's
-    // header) are left for the caller to keep or break.
-    juce::MemoryBlock damage (const juce::MemoryBlock& original, size_t offset)
+    // Damages the bytes from offset to end; the bytes before offset (a block's
+    // header) and from end on (a trailer) are left for the caller to keep or
+    // break, and stay as they are whatever happens between them.
+    juce::MemoryBlock damage (const juce::MemoryBlock& original, size_t offset, size_t end = SIZE_MAX)
     {
-        juce::MemoryBlock block (original);
+        end = std::min (end, original.getSize());
+        const juce::MemoryBlock trailer (original.begin() + end, original.getSize() - end);
+        juce::MemoryBlock block (original.getData(), end);
+        damageFrom (block, offset);
+        block.append (trailer.getData(), trailer.getSize());
+        return block;
+    }
+
+    // One attribute anywhere in the document given a hostile value.
+    void poison (juce::XmlElement& root)
+    {
+        std::vector<juce::XmlElement*> elements { &root };
+        for (auto* child : root.getChildIterator())
+            elements.push_back (child);
+
+        auto* element = elements[static_cast<size_t> (below (static_cast<int> (elements.size())))];
+        const auto& texts = hostileTexts();
+        const auto& text = texts[static_cast<size_t> (below (static_cast<int> (texts.size())))];
+
+        if (element->getNumAttributes() == 0 || below (6) == 0)
+            element->setAttribute (below (2) == 0 ? "value" : "id", text);
+        else
+            element->setAttribute (element->getAttributeName (below (element->getNumAttributes())), text);
+    }
+
+private:
+    void damageFrom (juce::MemoryBlock& block, size_t offset)
+    {
         const auto span = [&] { return static_cast<int> (block.getSize() - std::min (offset, block.getSize())); };
         const auto at = [&] { return offset + static_cast<size_t> (below (span() + 1)); };
 
@@ -88,28 +116,8 @@ public:
                 break;
             }
         }
-
-        return block;
     }
 
-    // One attribute anywhere in the document given a hostile value.
-    void poison (juce::XmlElement& root)
-    {
-        std::vector<juce::XmlElement*> elements { &root };
-        for (auto* child : root.getChildIterator())
-            elements.push_back (child);
-
-        auto* element = elements[static_cast<size_t> (below (static_cast<int> (elements.size())))];
-        const auto& texts = hostileTexts();
-        const auto& text = texts[static_cast<size_t> (below (static_cast<int> (texts.size())))];
-
-        if (element->getNumAttributes() == 0 || below (6) == 0)
-            element->setAttribute (below (2) == 0 ? "value" : "id", text);
-        else
-            element->setAttribute (element->getAttributeName (below (element->getNumAttributes())), text);
-    }
-
-private:
     std::mt19937 random;
 };
 } // namespace mutation

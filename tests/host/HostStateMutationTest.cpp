@@ -1,17 +1,28 @@
 // Damaged component streams, made deterministically as in
 // tests/StateMutationTest.cpp, loaded through the built bundle.
 
+#include "ClientEnvelope.h"
 #include "HostedState.h"
 #include "Mutator.h"
 #include "TempHome.h"
+#include "Watchdog.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+using hosting::envelope::Reading;
+
 namespace
 {
 constexpr int cases = 3000;
+
+// The client's bypass after a load: what its own tree says, when the client
+// finds it behind a fitting envelope, and otherwise what it was.
+float bypassAfter (const Reading& reading, const hosting::HostedState& before)
+{
+    return reading.bypass.has_value() ? (*reading.bypass ? 1.0f : 0.0f) : before.clientBypass;
+}
 } // namespace
 
 // The component stream as the host keeps it in a project: the plug-in's block
@@ -98,11 +109,15 @@ TEST (StateMutation, damagedHostBlocksLoadThroughTheBundleWithoutHarm)
 
         load (*plugin, block);
         const auto after = hosting::HostedState::of (*plugin);
+        const auto reading = Reading::of (block);
 
-        // The client reads whatever private data a sound frame holds, and takes
-        // a bypass it cannot find there as off; it is a switch all the same.
-        ASSERT_TRUE (after.inRange()) << "case " << i;
-        ASSERT_TRUE (after.clientBypass == 0.0f || after.clientBypass == 1.0f) << "case " << i;
+        // Only the client's own tree behind a fitting envelope sets its bypass.
+        ASSERT_EQ (after.clientBypass, bypassAfter (reading, before)) << "case " << i;
+
+        if (reading.kind == Reading::Kind::refused)
+        {
+            ASSERT_EQ (after, before) << "case " << i;
+        }
 
         if (envelopeOnly)
         {
@@ -125,4 +140,97 @@ TEST (StateMutation, damagedHostBlocksLoadThroughTheBundleWithoutHarm)
     EXPECT_GT (restored, 0);
     RecordProperty ("envelopeDamageRefused", refused);
     RecordProperty ("envelopeDamageRestored", restored);
+}
+
+// The private data and its length alone, damaged: the length broken with it,
+// or the damaged data given a length that fits, so that the client's reader
+// sees it. A load ends at once and small, and leaves the instance as it was
+// or takes the block: the plug-in's state it carries, and the client's bypass
+// when the client finds its own tree there.
+TEST (StateMutation, damagedPrivateDataLoadsThroughTheBundleWithoutHarm)
+{
+    using namespace hosting::envelope;
+
+    hosting::HostedPlugin host;
+    auto source = host.create();
+    auto plugin = host.create();
+    ASSERT_TRUE (source != nullptr && plugin != nullptr);
+
+    const auto set = [] (juce::AudioPluginInstance& instance, const char* name, float value)
+    { hosting::parameterNamed (instance, name)->setValueNotifyingHost (value); };
+    const auto settle = [] (juce::AudioPluginInstance& instance)
+    {
+        hosting::restoreHostState (instance, hosting::hostStateOf (instance));
+        return hosting::HostedState::of (instance);
+    };
+
+    // Blocks with the client's bypass off and on, and the instance that loads
+    // them starting from a state of the plug-in's unlike theirs, with its own
+    // bypass either way.
+    std::vector<hosting::HostedState> bases;
+    set (*source, "Gain", 0.8f);
+    bases.push_back (settle (*source));
+    set (*source, "Treble", 1.0f);
+    source->getBypassParameter()->setValueNotifyingHost (1.0f);
+    bases.push_back (settle (*source));
+
+    set (*plugin, "Volume", 0.2f);
+    std::vector<std::pair<hosting::HostedState, juce::MemoryBlock>> starts;
+    for (const float bypass : { 0.0f, 1.0f })
+    {
+        plugin->getBypassParameter()->setValueNotifyingHost (bypass);
+        const auto start = settle (*plugin);
+        for (const auto& base : bases)
+            ASSERT_FALSE (start.samePluginState (base));
+        starts.emplace_back (start, hosting::hostStateOf (*plugin));
+    }
+
+    mutation::Mutator mutator (mutation::seed + 3);
+    Watchdog watchdog;
+    int refusedLoads = 0, skippedData = 0, readData = 0;
+
+    for (int i = 0; i < cases; ++i)
+    {
+        const auto& base = bases[static_cast<size_t> (mutator.below (static_cast<int> (bases.size())))];
+        const auto& [start, startBlock] = starts[static_cast<size_t> (mutator.below (2))];
+        const auto dataStart = privateDataStart (base.component);
+        const auto dataEnd = lengthOffset (base.component);
+
+        juce::MemoryBlock block;
+        if (mutator.below (2) == 0)
+        {
+            block = mutator.damage (base.component, dataStart, dataEnd + int64Bytes);
+        }
+        else
+        {
+            const juce::MemoryBlock privateData (base.component.begin() + dataStart, dataEnd - dataStart);
+            block = withPrivateData (base.component, mutator.damage (privateData, 0));
+        }
+
+        hosting::restoreHostState (*plugin, startBlock);
+        const auto hostBlock = hosting::withComponentBlock (startBlock, block);
+        watchdog.run ("case " + std::to_string (i), [&] { hosting::restoreHostState (*plugin, hostBlock); });
+        const auto after = hosting::HostedState::of (*plugin);
+        const auto reading = Reading::of (block);
+
+        if (reading.kind == Reading::Kind::refused)
+        {
+            ASSERT_EQ (after, start) << "case " << i;
+            ++refusedLoads;
+            continue;
+        }
+
+        ASSERT_EQ (reading.kind, Reading::Kind::accepted) << "case " << i;
+        ASSERT_TRUE (after.samePluginState (base)) << "case " << i;
+        ASSERT_EQ (after.clientBypass, bypassAfter (reading, start)) << "case " << i;
+        ++(reading.bypass.has_value() ? readData : skippedData);
+    }
+
+    // Every outcome must have been exercised for the run to mean anything.
+    EXPECT_GT (refusedLoads, 0);
+    EXPECT_GT (skippedData, 0);
+    EXPECT_GT (readData, 0);
+    RecordProperty ("refusedLoads", refusedLoads);
+    RecordProperty ("skippedPrivateData", skippedData);
+    RecordProperty ("readPrivateData", readData);
 }

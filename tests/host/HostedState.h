@@ -46,15 +46,6 @@ struct HostedState
         return samePluginState (other) && clientBypass == other.clientBypass && component == other.component;
     }
 
-    // Every value a host can read lies in the normalised range.
-    bool inRange() const
-    {
-        for (auto value : parameters)
-            if (! (value >= 0.0f && value <= 1.0f))
-                return false;
-        return clientBypass >= 0.0f && clientBypass <= 1.0f;
-    }
-
     friend void PrintTo (const HostedState& state, std::ostream* out)
     {
         *out << "parameters";

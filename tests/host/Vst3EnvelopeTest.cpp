@@ -4,97 +4,19 @@
 // through the bundle must never crash the host, and a length that cannot be
 // right must leave the instance exactly as it was.
 
-#include "HostedState.h"
+#include "TempHome.h"
+#include "Vst3EnvelopeFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <limits>
 
 using namespace hosting;
+using namespace hosting::envelope;
 
 namespace
 {
-constexpr size_t identifierBytes = 15; // "JUCEPrivateData", written without its terminator
-constexpr size_t int64Bytes = sizeof (juce::uint64);
-
-size_t lengthOffset (const juce::MemoryBlock& block) { return block.getSize() - identifierBytes - int64Bytes; }
-
-juce::uint64 privateDataLength (const juce::MemoryBlock& block)
-{
-    juce::uint64 length;
-    std::memcpy (&length, block.begin() + lengthOffset (block), int64Bytes);
-    return juce::ByteOrder::swapIfBigEndian (length);
-}
-
-juce::MemoryBlock withPrivateDataLength (juce::MemoryBlock block, juce::uint64 length)
-{
-    length = juce::ByteOrder::swapIfBigEndian (length);
-    block.copyFrom (&length, (int) lengthOffset (block), int64Bytes);
-    return block;
-}
-
 juce::String hex (juce::uint64 value) { return "0x" + juce::String::toHexString ((juce::int64) value); }
-
-void setValue (juce::AudioPluginInstance& plugin, const juce::String& name, float value)
-{
-    auto* parameter = parameterNamed (plugin, name);
-    ASSERT_NE (parameter, nullptr) << name;
-    parameter->setValueNotifyingHost (value);
-}
-
-// The host keeps the values it set; the plug-in keeps them in its own units.
-// One save and load makes the host's values the plug-in's, as after loading
-// any project, so that states can be compared exactly.
-HostedState settledState (juce::AudioPluginInstance& plugin)
-{
-    restoreHostState (plugin, hostStateOf (plugin));
-    return HostedState::of (plugin);
-}
-
-// Two instances: one whose blocks are loaded, and one that loads them and
-// starts from a state unlike any of those blocks, so that every change shows.
-class Vst3Envelope : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        source = host.create();
-        target = host.create();
-        ASSERT_NE (source, nullptr);
-        ASSERT_NE (target, nullptr);
-
-        sourceStart = hostStateOf (*source);
-
-        setValue (*target, "Gain", 0.31f);
-        setValue (*target, "Volume", 0.17f);
-        setValue (*target, "Bass", 1.0f);
-        startState = settledState (*target);
-        targetStart = hostStateOf (*target);
-    }
-
-    // The source in one condition; its component stream is the block to load.
-    HostedState sourceState (std::initializer_list<std::pair<const char*, float>> values, bool clientBypass)
-    {
-        restoreHostState (*source, sourceStart);
-        for (const auto& [name, value] : values)
-            setValue (*source, name, value);
-        source->getBypassParameter()->setValueNotifyingHost (clientBypass ? 1.0f : 0.0f);
-        return settledState (*source);
-    }
-
-    // Puts the target back where it started after a load that changed it.
-    void resetTarget()
-    {
-        restoreHostState (*target, targetStart);
-        ASSERT_EQ (HostedState::of (*target), startState);
-    }
-
-    HostedPlugin host;
-    std::unique_ptr<juce::AudioPluginInstance> source, target;
-    juce::MemoryBlock sourceStart, targetStart;
-    HostedState startState;
-};
 
 TEST_F (Vst3Envelope, ValidBlocksRestoreExactlyTheStateTheyWereSavedFrom)
 {
@@ -123,6 +45,49 @@ TEST_F (Vst3Envelope, ValidBlocksRestoreExactlyTheStateTheyWereSavedFrom)
         loadComponentBlock (*target, block);
         EXPECT_EQ (HostedState::of (*target), state);
     }
+}
+
+TEST_F (Vst3Envelope, EveryProgramAndAUserPresetRestoreWithTheClientsBypass)
+{
+    TempHome home;
+    const auto presetFile = userPresetFile ("Porch Light");
+    ASSERT_TRUE (presetFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE (presetFile.replaceWithText (
+        R"(<FERN_WARDEN_PRESET version="1" gain="2.5" volume="6.5" punch="0" dark="1"/>)"));
+
+    // Each state, saved with the client's bypass one way and then the other.
+    const auto loadsExactly = [this] (const char* what)
+    {
+        for (const bool clientBypass : { false, true })
+        {
+            SCOPED_TRACE (juce::String (what) + (clientBypass ? ", client's bypass on" : ", client's bypass off"));
+            source->getBypassParameter()->setValueNotifyingHost (clientBypass ? 1.0f : 0.0f);
+            const auto state = settledState (*source);
+
+            resetTarget();
+            ASSERT_FALSE (HostedState::of (*target).samePluginState (state));
+            loadComponentBlock (*target, state.component);
+            EXPECT_EQ (HostedState::of (*target), state);
+        }
+    };
+
+    for (int program = 0; program < source->getNumPrograms(); ++program)
+    {
+        restoreHostState (*source, sourceStart);
+        source->setCurrentProgram (program);
+        ASSERT_EQ (pluginStateXml (*source)->getStringAttribute ("presetName"), source->getProgramName (program));
+        loadsExactly (source->getProgramName (program).toRawUTF8());
+    }
+
+    auto xml = pluginStateXml (*source);
+    ASSERT_NE (xml, nullptr);
+    xml->setAttribute ("presetName", "Porch Light");
+    xml->setAttribute ("presetIsUser", 1);
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    loadComponentBlock (*source, block);
+    ASSERT_TRUE (pluginStateXml (*source)->getBoolAttribute ("presetIsUser"));
+    loadsExactly ("a user preset");
 }
 
 TEST_F (Vst3Envelope, APrivateDataLengthThatDoesNotFitRefusesTheWholeBlock)
@@ -174,7 +139,7 @@ TEST_F (Vst3Envelope, ABlockCutInsideItsEnvelopeRestoresAllOrNothing)
 {
     const auto state = sourceState ({ { "Volume", 0.9f }, { "Bass", 1.0f }, { "Treble", 1.0f } }, true);
     const auto& block = state.component;
-    const auto envelopeStart = lengthOffset (block) - (size_t) privateDataLength (block) - int64Bytes;
+    const auto envelopeStart = privateDataStart (block) - int64Bytes;
 
     resetTarget();
     ASSERT_FALSE (startState.samePluginState (state));
@@ -184,18 +149,27 @@ TEST_F (Vst3Envelope, ABlockCutInsideItsEnvelopeRestoresAllOrNothing)
     // plug-in whole; the plug-in's own block is intact, so it may take it. The
     // client's bypass lives in the envelope and cannot follow. One cut ends on
     // the name that opens the private data, which the client takes for its
-    // identifier; the length it then reads is the zero before that name, and
-    // the block is refused.
+    // identifier; the length it then reads is the zero before that name, which
+    // would hand the plug-in its block without its last eight bytes, and the
+    // block must be refused.
     int restored = 0;
+    int readAsEnvelope = 0;
     for (auto cut = envelopeStart; cut < block.getSize(); ++cut)
     {
-        loadComponentBlock (*target, juce::MemoryBlock (block.getData(), cut));
+        const juce::MemoryBlock shortened (block.getData(), cut);
+        loadComponentBlock (*target, shortened);
         const auto after = HostedState::of (*target);
+
+        if (Reading::of (shortened).kind != Reading::Kind::noEnvelope)
+        {
+            ++readAsEnvelope;
+            EXPECT_EQ (after, startState) << "cut at " << cut << " of " << block.getSize()
+                                          << " is read as an envelope and must be refused";
+        }
 
         EXPECT_TRUE (after.samePluginState (startState) || after.samePluginState (state))
             << "cut at " << cut << " of " << block.getSize() << " restored some of the state but not all of it";
-        EXPECT_TRUE (after.clientBypass == startState.clientBypass || after.clientBypass == state.clientBypass)
-            << "cut at " << cut;
+        EXPECT_EQ (after.clientBypass, startState.clientBypass) << "cut at " << cut;
 
         if (after != startState)
         {
@@ -204,6 +178,7 @@ TEST_F (Vst3Envelope, ABlockCutInsideItsEnvelopeRestoresAllOrNothing)
         }
     }
 
+    EXPECT_EQ (readAsEnvelope, 1);
     RecordProperty ("cutsThatRestoredTheBlock", restored);
 }
 } // namespace

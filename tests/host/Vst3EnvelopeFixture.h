@@ -1,0 +1,73 @@
+#pragma once
+
+#include "ClientEnvelope.h"
+#include "HostedState.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+#include <utility>
+
+namespace hosting
+{
+inline void setValue (juce::AudioPluginInstance& plugin, const juce::String& name, float value)
+{
+    auto* parameter = parameterNamed (plugin, name);
+    ASSERT_NE (parameter, nullptr) << name;
+    parameter->setValueNotifyingHost (value);
+}
+
+// The host keeps the values it set; the plug-in keeps them in its own units.
+// One save and load makes the host's values the plug-in's, as after loading
+// any project, so that states can be compared exactly.
+inline HostedState settledState (juce::AudioPluginInstance& plugin)
+{
+    restoreHostState (plugin, hostStateOf (plugin));
+    return HostedState::of (plugin);
+}
+
+// Two instances: one whose blocks are loaded, and one that loads them and
+// starts from a state unlike any of those blocks, so that every change shows.
+class Vst3Envelope : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        source = host.create();
+        target = host.create();
+        ASSERT_NE (source, nullptr);
+        ASSERT_NE (target, nullptr);
+
+        sourceStart = hostStateOf (*source);
+
+        setValue (*target, "Gain", 0.31f);
+        setValue (*target, "Volume", 0.17f);
+        setValue (*target, "Bass", 1.0f);
+        startState = settledState (*target);
+        targetStart = hostStateOf (*target);
+    }
+
+    // The source in one condition; its component stream is the block to load.
+    HostedState sourceState (std::initializer_list<std::pair<const char*, float>> values, bool clientBypass)
+    {
+        restoreHostState (*source, sourceStart);
+        for (const auto& [name, value] : values)
+            setValue (*source, name, value);
+        source->getBypassParameter()->setValueNotifyingHost (clientBypass ? 1.0f : 0.0f);
+        return settledState (*source);
+    }
+
+    // Puts the target back where it started after a load that changed it.
+    void resetTarget()
+    {
+        restoreHostState (*target, targetStart);
+        ASSERT_EQ (HostedState::of (*target), startState);
+    }
+
+    HostedPlugin host;
+    std::unique_ptr<juce::AudioPluginInstance> source, target;
+    juce::MemoryBlock sourceStart, targetStart;
+    HostedState startState;
+};
+} // namespace hosting
