@@ -37,6 +37,12 @@ function(fern_patch_text content_var source what anchor replacement)
     set(${content_var} "${content}" PARENT_SCOPE)
 endfunction()
 
+# Stops configuring unless text, which a correction relies on without
+# changing it, occurs exactly once in the named variable.
+function(fern_require_text content_var source what required)
+    fern_patch_text(${content_var} "${source}" "${what}" "${required}" "${required}")
+endfunction()
+
 # Writes the corrected copy only when its text changes, so that configuring
 # again recompiles nothing.
 function(fern_write_patched_copy content copy)
@@ -109,10 +115,10 @@ fern_patch_text(fern_vst3_wrapper_text "${fern_vst3_wrapper}" "the envelope chec
 # the client's writer (writeJucePrivateStateInformation) produces, and an int
 # for "Bypass", as older writers could store it, and leaves the bypass alone
 # for anything else. The plug-in's own block, bounded exactly by the envelope,
-# is restored all the same. The writer is part of the replaced text, so a
-# change to what it writes stops configuring as well.
+# is restored all the same. The writer is checked as well, so a change to what
+# it writes stops configuring.
 
-fern_patch_text(fern_vst3_wrapper_text "${fern_vst3_wrapper}" "the private data reader" [==[
+fern_require_text(fern_vst3_wrapper_text "${fern_vst3_wrapper}" "the private data reader" [==[
     void writeJucePrivateStateInformation (MemoryOutputStream& out)
     {
         if (pluginInstance->getBypassParameter() == nullptr)
@@ -124,7 +130,9 @@ fern_patch_text(fern_vst3_wrapper_text "${fern_vst3_wrapper}" "the private data 
             privateData.writeToStream (out);
         }
     }
+]==])
 
+fern_patch_text(fern_vst3_wrapper_text "${fern_vst3_wrapper}" "the private data reader" [==[
     void setJucePrivateStateInformation (const void* data, int sizeInBytes)
     {
         if (pluginInstance->getBypassParameter() == nullptr)
@@ -137,18 +145,6 @@ fern_patch_text(fern_vst3_wrapper_text "${fern_vst3_wrapper}" "the private data 
         }
     }
 ]==] [==[
-    void writeJucePrivateStateInformation (MemoryOutputStream& out)
-    {
-        if (pluginInstance->getBypassParameter() == nullptr)
-        {
-            ValueTree privateData (kJucePrivateDataIdentifier);
-
-            // for now we only store the bypass value
-            privateData.setProperty ("Bypass", var (isBypassed()), nullptr);
-            privateData.writeToStream (out);
-        }
-    }
-
     void setJucePrivateStateInformation (const void* data, int sizeInBytes)
     {
         if (pluginInstance->getBypassParameter() == nullptr)

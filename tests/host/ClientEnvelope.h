@@ -91,6 +91,14 @@ struct Reading
             if (privateData == writtenPrivateData (bypass))
                 return { Kind::accepted, bypass };
 
+        // Kept as an int, it is the four bytes before the count of children.
+        if (const auto intSize = writtenPrivateData (juce::var (0)).getSize(); privateData.getSize() == intSize)
+        {
+            const auto value = static_cast<int> (juce::ByteOrder::littleEndianInt (privateData.begin() + intSize - 5));
+            if (privateData == writtenPrivateData (value))
+                return { Kind::accepted, value != 0 };
+        }
+
         return { Kind::accepted, {} };
     }
 };

@@ -78,17 +78,10 @@ TEST (StateMutation, damagedHostBlocksLoadThroughTheBundleWithoutHarm)
     set ("Gain", 0.05f);
     set ("Bypass", 0.0f);
     addBase();
-    {
-        // A user preset whose file exists.
-        auto xml = hosting::pluginStateXml (*source);
-        xml->setAttribute ("presetName", "Saved");
-        xml->setAttribute ("presetIsUser", 1);
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (*xml, block);
-        hosting::loadComponentBlock (*source, block);
-        clientBypass (0.0f);
-        addBase();
-    }
+    // A user preset whose file exists.
+    hosting::loadUserPresetState (*source, "Saved");
+    clientBypass (0.0f);
+    addBase();
 
     mutation::Mutator mutator (mutation::seed + 2);
     int refused = 0;

@@ -92,4 +92,17 @@ inline std::unique_ptr<juce::XmlElement> pluginStateXml (juce::AudioPluginInstan
     const auto block = componentBlock (hostStateOf (plugin));
     return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
 }
+
+// Makes the named user preset current with the present values, as a project
+// that names it does: through a restore of the plug-in's own state.
+inline void loadUserPresetState (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    auto xml = pluginStateXml (plugin);
+    ASSERT_NE (xml, nullptr);
+    xml->setAttribute ("presetName", name);
+    xml->setAttribute ("presetIsUser", 1);
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    loadComponentBlock (plugin, block);
+}
 } // namespace hosting

@@ -79,13 +79,7 @@ TEST_F (Vst3Envelope, EveryProgramAndAUserPresetRestoreWithTheClientsBypass)
         loadsExactly (source->getProgramName (program).toRawUTF8());
     }
 
-    auto xml = pluginStateXml (*source);
-    ASSERT_NE (xml, nullptr);
-    xml->setAttribute ("presetName", "Porch Light");
-    xml->setAttribute ("presetIsUser", 1);
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (*xml, block);
-    loadComponentBlock (*source, block);
+    loadUserPresetState (*source, "Porch Light");
     ASSERT_TRUE (pluginStateXml (*source)->getBoolAttribute ("presetIsUser"));
     loadsExactly ("a user preset");
 }

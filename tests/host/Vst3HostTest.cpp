@@ -189,13 +189,7 @@ TEST (Vst3Host, AStateFromOneInstanceRestoresParametersAndTheUserPresetInAnother
     parameterNamed (*first, "Gain")->setValueNotifyingHost (0.35f);
     parameterNamed (*first, "Volume")->setValueNotifyingHost (0.725f);
     parameterNamed (*first, "Treble")->setValueNotifyingHost (1.0f);
-    auto xml = pluginStateXml (*first);
-    ASSERT_NE (xml, nullptr);
-    xml->setAttribute ("presetName", "My Tone");
-    xml->setAttribute ("presetIsUser", 1);
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (*xml, block);
-    loadComponentBlock (*first, block);
+    loadUserPresetState (*first, "My Tone");
     settle();
 
     juce::MemoryBlock saved;

@@ -96,6 +96,7 @@ struct Crafted
 std::vector<Crafted> craftedPrivateData()
 {
     const auto writtenBypassOn = written (privateTree (true));
+    const auto writtenInt = written (privateTree (1));
 
     return {
         { "100,000 nested trees", nested (100'000) },
@@ -115,6 +116,7 @@ std::vector<Crafted> craftedPrivateData()
         { "an empty tree", written (juce::ValueTree (identifier)) },
         { "a tree with no type", written (juce::ValueTree()) },
         { "a tree of another type", written (juce::ValueTree ("Private").setProperty ("Bypass", true, nullptr)) },
+        { "\"Bypass\" undefined", written (privateTree ({})) },
         { "\"Bypass\" a string", written (privateTree ("true")) },
         { "\"Bypass\" a double", written (privateTree (1.0)) },
         { "\"Bypass\" a 64-bit int", written (privateTree (juce::int64 { 1 })) },
@@ -124,6 +126,8 @@ std::vector<Crafted> craftedPrivateData()
         { "trailing bytes", joined (writtenBypassOn, Bytes().raw (countOf0)) },
         { "cut before its count of children",
           juce::MemoryBlock (writtenBypassOn.getData(), writtenBypassOn.getSize() - 1) },
+        { "an int with a byte after it", joined (writtenInt, Bytes().raw (countOf0)) },
+        { "an int cut short", juce::MemoryBlock (writtenInt.getData(), writtenInt.getSize() - 2) },
     };
 }
 
@@ -162,7 +166,7 @@ TEST_F (Vst3PrivateData, AnythingButTheClientsOwnTreeIsSkippedAndThePluginsBlock
             SCOPED_TRACE (what);
 
             const auto measure = watchdog.run (what, [&] { restoreHostState (*target, hostBlocks[i]); });
-            EXPECT_LT (measure.residentGrowthBytes, Watchdog::fewMegabytes);
+            EXPECT_LT (measure.residentGrowthBytes, watchdog.growthLimitBytes());
             slowest = std::max (slowest, measure.seconds);
             mostGrowth = std::max (mostGrowth, measure.peakGrowthBytes);
 

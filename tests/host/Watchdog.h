@@ -32,8 +32,12 @@ public:
     static constexpr std::chrono::milliseconds aSecond { 1000 };
     static constexpr long long fewMegabytes = 8ll << 20;
 
+    // The limit a call's growth is held to in this build.
+    long long growthLimitBytes() const { return growthLimit; }
+
     explicit Watchdog (std::chrono::milliseconds deadline = aSecond, long long growthLimitBytes = fewMegabytes)
-        : deadline (deadline * slowdown), growthLimit (growthLimitBytes), sampler ([this] { watch(); })
+        : deadline (deadline * slowdown), growthLimit (growthLimitBytes * memoryKeptAside),
+          sampler ([this] { watch(); })
     {
     }
 
@@ -58,6 +62,7 @@ public:
             peak = before;
             started = Clock::now();
             running = true;
+            ++calls;
         }
         wake.notify_all();
 
@@ -86,11 +91,14 @@ private:
     using Clock = std::chrono::steady_clock;
 
     // The sanitizers make every call several times slower, and slower still on
-    // a machine that runs other tests beside these.
+    // a machine that runs other tests beside these; they also keep freed
+    // memory aside for a while, so the host's own copies weigh more.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     static constexpr int slowdown = 10;
+    static constexpr int memoryKeptAside = 4;
 #else
     static constexpr int slowdown = 1;
+    static constexpr int memoryKeptAside = 1;
 #endif
 
     void watch()
@@ -105,11 +113,13 @@ private:
                 continue;
             }
 
+            // The sample counts only for the call it was taken in.
+            const auto call = calls;
             lock.unlock();
             const auto resident = residentBytes();
             lock.lock();
 
-            if (! running)
+            if (! running || calls != call)
                 continue;
 
             peak = std::max (peak, resident);
@@ -136,6 +146,7 @@ private:
     std::mutex mutex;
     std::condition_variable wake;
     bool stopping = false, running = false;
+    long long calls = 0;
     std::string current;
     long long baseline = 0, peak = 0;
     Clock::time_point started;
