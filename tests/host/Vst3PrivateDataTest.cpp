@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,21 +31,22 @@ public:
 
     Bytes& raw (const void* bytes, size_t size)
     {
-        block.append (bytes, size);
+        const auto* first = static_cast<const juce::uint8*> (bytes);
+        data.insert (data.end(), first, first + size);
         return *this;
     }
 
     Bytes& repeat (const Bytes& piece, int times)
     {
         for (int i = 0; i < times; ++i)
-            raw (piece.block.getData(), piece.block.getSize());
+            raw (piece.data.data(), piece.data.size());
         return *this;
     }
 
-    operator juce::MemoryBlock() const { return block; }
+    operator juce::MemoryBlock() const { return { data.data(), data.size() }; }
 
 private:
-    juce::MemoryBlock block;
+    std::vector<juce::uint8> data; // grows by doubling: hundreds of thousands of small appends stay cheap
 };
 
 // Counts are written as a byte count, then the count's bytes, least first.

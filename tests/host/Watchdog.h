@@ -91,11 +91,17 @@ private:
     using Clock = std::chrono::steady_clock;
 
     // The sanitizers make every call several times slower, and slower still on
-    // a machine that runs other tests beside these; they also keep freed
-    // memory aside for a while, so the host's own copies weigh more.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // a machine that runs other tests beside these. They also keep memory of
+    // their own for every page the process touches, and AddressSanitizer keeps
+    // freed memory aside for a while, so the host's own copies of a project
+    // weigh several times more (about 4 times under AddressSanitizer and 7
+    // under ThreadSanitizer, measured on the largest project the tests load).
+#if defined(__SANITIZE_THREAD__)
     static constexpr int slowdown = 10;
-    static constexpr int memoryKeptAside = 4;
+    static constexpr int memoryKeptAside = 10;
+#elif defined(__SANITIZE_ADDRESS__)
+    static constexpr int slowdown = 10;
+    static constexpr int memoryKeptAside = 6;
 #else
     static constexpr int slowdown = 1;
     static constexpr int memoryKeptAside = 1;
