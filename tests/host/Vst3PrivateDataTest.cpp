@@ -185,7 +185,7 @@ TEST_F (Vst3PrivateData, AnythingButTheClientsOwnTreeIsSkippedAndThePluginsBlock
 
 TEST_F (Vst3PrivateData, ABypassKeptAsAnIntIsRead)
 {
-    // Some writers kept the bypass as an int: any value but zero is on.
+    // A bypass kept as an int is read too: any value but zero is on.
     for (const auto& [value, bypassed] : { std::pair { 0, false }, std::pair { 1, true }, std::pair { -1, true },
                                            std::pair { 7, true } })
     {
