@@ -49,16 +49,22 @@ inline juce::MemoryBlock withPrivateData (const juce::MemoryBlock& block, const 
     return withPrivateDataLength (result, privateData.getSize());
 }
 
-// The private data as the framework's own writer writes a tree holding the
-// bypass: what the client saves, byte for byte.
-inline juce::MemoryBlock writtenPrivateData (const juce::var& bypass)
+// A tree as the framework's own writer writes it.
+inline juce::MemoryBlock written (const juce::ValueTree& tree)
 {
-    juce::ValueTree tree (identifier);
-    tree.setProperty ("Bypass", bypass, nullptr);
     juce::MemoryOutputStream out;
     tree.writeToStream (out);
     return out.getMemoryBlock();
 }
+
+// The tree in which the client keeps its bypass.
+inline juce::ValueTree privateTree (const juce::var& bypass)
+{
+    return juce::ValueTree (identifier).setProperty ("Bypass", bypass, nullptr);
+}
+
+// The private data the client saves for a bypass, byte for byte.
+inline juce::MemoryBlock writtenPrivateData (const juce::var& bypass) { return written (privateTree (bypass)); }
 
 // What a block, damaged or not, asks of the client.
 struct Reading

@@ -43,8 +43,7 @@ TEST (StateMutation, damagedHostBlocksLoadThroughTheBundleWithoutHarm)
     auto mirror = host.create();
     ASSERT_TRUE (source != nullptr && plugin != nullptr && mirror != nullptr);
 
-    const auto set = [&] (const char* name, float value)
-    { hosting::parameterNamed (*source, name)->setValueNotifyingHost (value); };
+    const auto set = [&] (const char* name, float value) { hosting::setValue (*source, name, value); };
     const auto clientBypass = [&] (float value) { source->getBypassParameter()->setValueNotifyingHost (value); };
 
     struct Base
@@ -56,8 +55,7 @@ TEST (StateMutation, damagedHostBlocksLoadThroughTheBundleWithoutHarm)
     std::vector<Base> bases;
     const auto addBase = [&]
     {
-        hosting::restoreHostState (*source, hosting::hostStateOf (*source));
-        auto state = hosting::HostedState::of (*source);
+        const auto state = hosting::settledState (*source);
         // The plug-in's block gives the length of its text after its magic
         // number; a terminating zero follows the text, then the envelope.
         const auto pluginBytes = 8 + juce::ByteOrder::littleEndianInt (state.component.begin() + 4) + 1;
@@ -149,30 +147,22 @@ TEST (StateMutation, damagedPrivateDataLoadsThroughTheBundleWithoutHarm)
     auto plugin = host.create();
     ASSERT_TRUE (source != nullptr && plugin != nullptr);
 
-    const auto set = [] (juce::AudioPluginInstance& instance, const char* name, float value)
-    { hosting::parameterNamed (instance, name)->setValueNotifyingHost (value); };
-    const auto settle = [] (juce::AudioPluginInstance& instance)
-    {
-        hosting::restoreHostState (instance, hosting::hostStateOf (instance));
-        return hosting::HostedState::of (instance);
-    };
-
     // Blocks with the client's bypass off and on, and the instance that loads
     // them starting from a state of the plug-in's unlike theirs, with its own
     // bypass either way.
     std::vector<hosting::HostedState> bases;
-    set (*source, "Gain", 0.8f);
-    bases.push_back (settle (*source));
-    set (*source, "Treble", 1.0f);
+    hosting::setValue (*source, "Gain", 0.8f);
+    bases.push_back (hosting::settledState (*source));
+    hosting::setValue (*source, "Treble", 1.0f);
     source->getBypassParameter()->setValueNotifyingHost (1.0f);
-    bases.push_back (settle (*source));
+    bases.push_back (hosting::settledState (*source));
 
-    set (*plugin, "Volume", 0.2f);
+    hosting::setValue (*plugin, "Volume", 0.2f);
     std::vector<std::pair<hosting::HostedState, juce::MemoryBlock>> starts;
     for (const float bypass : { 0.0f, 1.0f })
     {
         plugin->getBypassParameter()->setValueNotifyingHost (bypass);
-        const auto start = settle (*plugin);
+        const auto start = hosting::settledState (*plugin);
         for (const auto& base : bases)
             ASSERT_FALSE (start.samePluginState (base));
         starts.emplace_back (start, hosting::hostStateOf (*plugin));

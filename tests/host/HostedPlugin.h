@@ -37,6 +37,13 @@ inline juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance&
     return nullptr;
 }
 
+inline void setValue (juce::AudioPluginInstance& plugin, const juce::String& name, float value)
+{
+    auto* parameter = parameterNamed (plugin, name);
+    ASSERT_NE (parameter, nullptr) << name;
+    parameter->setValueNotifyingHost (value);
+}
+
 inline juce::MemoryBlock hostStateOf (juce::AudioPluginInstance& plugin)
 {
     juce::MemoryBlock hostState;

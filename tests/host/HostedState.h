@@ -55,4 +55,13 @@ struct HostedState
              << state.pluginState.replace ("\n", " ");
     }
 };
+
+// The host keeps the values it set; the plug-in keeps them in its own units.
+// One save and load makes the host's values the plug-in's, as after loading
+// any project, so that states can be compared exactly.
+inline HostedState settledState (juce::AudioPluginInstance& plugin)
+{
+    restoreHostState (plugin, hostStateOf (plugin));
+    return HostedState::of (plugin);
+}
 } // namespace hosting

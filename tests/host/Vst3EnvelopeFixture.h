@@ -11,22 +11,6 @@
 
 namespace hosting
 {
-inline void setValue (juce::AudioPluginInstance& plugin, const juce::String& name, float value)
-{
-    auto* parameter = parameterNamed (plugin, name);
-    ASSERT_NE (parameter, nullptr) << name;
-    parameter->setValueNotifyingHost (value);
-}
-
-// The host keeps the values it set; the plug-in keeps them in its own units.
-// One save and load makes the host's values the plug-in's, as after loading
-// any project, so that states can be compared exactly.
-inline HostedState settledState (juce::AudioPluginInstance& plugin)
-{
-    restoreHostState (plugin, hostStateOf (plugin));
-    return HostedState::of (plugin);
-}
-
 // Two instances: one whose blocks are loaded, and one that loads them and
 // starts from a state unlike any of those blocks, so that every change shows.
 class Vst3Envelope : public ::testing::Test
@@ -56,6 +40,16 @@ protected:
             setValue (*source, name, value);
         source->getBypassParameter()->setValueNotifyingHost (clientBypass ? 1.0f : 0.0f);
         return settledState (*source);
+    }
+
+    // Loads a state's component stream into the target, from its start, and
+    // expects exactly that state.
+    void expectLoadsExactly (const HostedState& state)
+    {
+        resetTarget();
+        ASSERT_FALSE (HostedState::of (*target).samePluginState (state)) << "the load could not be seen";
+        loadComponentBlock (*target, state.component);
+        EXPECT_EQ (HostedState::of (*target), state);
     }
 
     // Puts the target back where it started after a load that changed it.

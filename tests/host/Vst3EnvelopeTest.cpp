@@ -37,13 +37,8 @@ TEST_F (Vst3Envelope, ValidBlocksRestoreExactlyTheStateTheyWereSavedFrom)
     {
         SCOPED_TRACE (c.what);
         const auto state = sourceState (c.values, c.clientBypass);
-        const auto& block = state.component;
-        ASSERT_GT (privateDataLength (block), 0u) << "the client keeps its bypass in the envelope";
-
-        resetTarget();
-        ASSERT_FALSE (HostedState::of (*target).samePluginState (state)) << "the load could not be seen";
-        loadComponentBlock (*target, block);
-        EXPECT_EQ (HostedState::of (*target), state);
+        ASSERT_GT (privateDataLength (state.component), 0u) << "the client keeps its bypass in the envelope";
+        expectLoadsExactly (state);
     }
 }
 
@@ -62,12 +57,7 @@ TEST_F (Vst3Envelope, EveryProgramAndAUserPresetRestoreWithTheClientsBypass)
         {
             SCOPED_TRACE (juce::String (what) + (clientBypass ? ", client's bypass on" : ", client's bypass off"));
             source->getBypassParameter()->setValueNotifyingHost (clientBypass ? 1.0f : 0.0f);
-            const auto state = settledState (*source);
-
-            resetTarget();
-            ASSERT_FALSE (HostedState::of (*target).samePluginState (state));
-            loadComponentBlock (*target, state.component);
-            EXPECT_EQ (HostedState::of (*target), state);
+            expectLoadsExactly (settledState (*source));
         }
     };
 

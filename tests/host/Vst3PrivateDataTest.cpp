@@ -65,18 +65,6 @@ juce::MemoryBlock nested (int levels)
     return tree;
 }
 
-juce::MemoryBlock written (const juce::ValueTree& tree)
-{
-    juce::MemoryOutputStream out;
-    tree.writeToStream (out);
-    return out.getMemoryBlock();
-}
-
-juce::ValueTree privateTree (const juce::var& bypass)
-{
-    return juce::ValueTree (identifier).setProperty ("Bypass", bypass, nullptr);
-}
-
 juce::ValueTree withChild (juce::ValueTree tree)
 {
     tree.appendChild (juce::ValueTree ("a"), nullptr);
@@ -97,8 +85,8 @@ struct Crafted
 
 std::vector<Crafted> craftedPrivateData()
 {
-    const auto writtenBypassOn = written (privateTree (true));
-    const auto writtenInt = written (privateTree (1));
+    const auto writtenBypassOn = writtenPrivateData (true);
+    const auto writtenInt = writtenPrivateData (1);
 
     return {
         { "100,000 nested trees", nested (100'000) },
@@ -196,7 +184,7 @@ TEST_F (Vst3PrivateData, ABypassKeptAsAnIntIsRead)
 
         const auto state = sourceState ({ { "Volume", 0.4f } }, ! bypassed);
         ASSERT_FALSE (start.samePluginState (state));
-        loadComponentBlock (*target, withPrivateData (state.component, written (privateTree (value))));
+        loadComponentBlock (*target, withPrivateData (state.component, writtenPrivateData (value)));
 
         // The client saves it again as the bool it writes.
         auto expected = state;
