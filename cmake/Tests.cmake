@@ -1,6 +1,10 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# Where both test programs find the built bundle.
+set(FERN_VST3_BUNDLE
+    "$<TARGET_GENEX_EVAL:FernWarden_VST3,$<TARGET_PROPERTY:FernWarden_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
+
 # The plug-in's own tests, in one program that links the plug-in's code.
 file(GLOB FERN_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
 add_executable(FernWardenTests ${FERN_TEST_SOURCES})
@@ -10,7 +14,7 @@ target_include_directories(FernWardenTests PRIVATE
     $<TARGET_PROPERTY:FernWarden,INCLUDE_DIRECTORIES>)
 target_compile_definitions(FernWardenTests PRIVATE
     $<TARGET_PROPERTY:FernWarden,COMPILE_DEFINITIONS>
-    FERN_VST3_BUNDLE="$<TARGET_GENEX_EVAL:FernWarden_VST3,$<TARGET_PROPERTY:FernWarden_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
+    FERN_VST3_BUNDLE="${FERN_VST3_BUNDLE}"
     FERN_STANDALONE="$<TARGET_FILE:FernWarden_Standalone>"
     FERN_HOST_TESTS="$<TARGET_FILE:FernWardenHostTests>"
     FERN_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures"
@@ -43,7 +47,7 @@ target_compile_definitions(FernWardenHostTests PRIVATE
 # stay in the compiler cache whichever build folder they are built in.
 set_property(SOURCE ${FERN_HOST_TEST_SOURCES} APPEND PROPERTY COMPILE_OPTIONS -Wall -Wextra -Werror)
 set_property(SOURCE ${FERN_HOST_TEST_SOURCES} APPEND PROPERTY COMPILE_DEFINITIONS
-    FERN_VST3_BUNDLE="$<TARGET_GENEX_EVAL:FernWarden_VST3,$<TARGET_PROPERTY:FernWarden_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
+    FERN_VST3_BUNDLE="${FERN_VST3_BUNDLE}")
 # Debian's framework draws its images with the system's codecs.
 target_link_libraries(FernWardenHostTests PRIVATE
     juce::juce_audio_processors

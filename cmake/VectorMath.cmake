@@ -23,7 +23,6 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
     if(FERN_XSIMD_INCLUDE_DIRS)
         set_property(SOURCE ${FERN_VECTOR_MATH_SOURCES} APPEND PROPERTY INCLUDE_DIRECTORIES ${FERN_XSIMD_INCLUDE_DIRS})
     endif()
-    set_property(SOURCE ${FERN_VECTOR_MATH_SOURCES} APPEND PROPERTY COMPILE_DEFINITIONS FERN_HAS_VECTOR_MATH=1)
 
     # No contraction into fused multiply-adds: the kernels must round every
     # product as the scalar core does.
@@ -37,16 +36,17 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
     # fused multiply-add; contraction stays off all the same.
     set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/engine/SaturationBlockAvx2.cpp
         APPEND PROPERTY COMPILE_OPTIONS -mavx2)
-    set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/engine/SaturationBlock.cpp
-        ${CMAKE_CURRENT_SOURCE_DIR}/engine/SaturationBlockAvx2.cpp
-        APPEND PROPERTY COMPILE_DEFINITIONS FERN_HAS_AVX2_BLOCK=1)
+    set(fern_x86_64 1)
 else()
     message(STATUS "No vector maths off x86-64: the saturation core uses the C library's functions")
-    set_property(SOURCE ${FERN_VECTOR_MATH_SOURCES} APPEND PROPERTY COMPILE_DEFINITIONS FERN_HAS_VECTOR_MATH=0)
-    set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/engine/SaturationBlock.cpp
-        ${CMAKE_CURRENT_SOURCE_DIR}/engine/SaturationBlockAvx2.cpp
-        APPEND PROPERTY COMPILE_DEFINITIONS FERN_HAS_AVX2_BLOCK=0)
+    set(fern_x86_64 0)
 endif()
+
+# The vector maths and the AVX2 passes are there exactly on x86-64.
+set_property(SOURCE ${FERN_VECTOR_MATH_SOURCES} APPEND PROPERTY COMPILE_DEFINITIONS FERN_HAS_VECTOR_MATH=${fern_x86_64})
+set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/engine/SaturationBlock.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/engine/SaturationBlockAvx2.cpp
+    APPEND PROPERTY COMPILE_DEFINITIONS FERN_HAS_AVX2_BLOCK=${fern_x86_64})
 
 # A function that a file built for AVX2 or AVX-512 leaves out of line as a
 # weak symbol (an inline function, a library template's instance) can be

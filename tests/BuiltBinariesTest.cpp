@@ -151,19 +151,6 @@ std::vector<std::string> definedSymbols (const std::string& path)
 
     return symbols;
 }
-
-std::vector<std::string> split (const std::string& list, char separator)
-{
-    std::vector<std::string> parts;
-    for (size_t start = 0; start <= list.size();)
-    {
-        const size_t end = std::min (list.find (separator, start), list.size());
-        if (end > start)
-            parts.push_back (list.substr (start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
 } // namespace
 
 // Copied to another Linux machine, the plug-in must load with what every
@@ -218,11 +205,13 @@ TEST (BuiltBinaries, ThePlugInAndTheStandaloneNeedOnlyTheRuntimeAndTheFrameworks
 // instructions it does not have. So these objects must define no weak code.
 TEST (BuiltBinaries, CodeBuiltForWiderInstructionSetsDefinesNothingTheBaselineCouldShare)
 {
-    const auto objects = split (FERN_WIDE_SET_OBJECTS, '|');
-    ASSERT_FALSE (objects.empty());
+    auto objects = juce::StringArray::fromTokens (FERN_WIDE_SET_OBJECTS, "|", "");
+    objects.removeEmptyStrings();
+    ASSERT_FALSE (objects.isEmpty());
 
-    for (const auto& object : objects)
+    for (const auto& objectName : objects)
     {
+        const auto object = objectName.toStdString();
         const ElfFile elf (object);
         ASSERT_TRUE (elf.isValid()) << object;
         const auto symbolTables = elf.sectionsOfType (SHT_SYMTAB);

@@ -82,10 +82,12 @@ TEST (Standalone, ShowsTheEditorInItsWindow)
     // is looked at again until it does, or the deadline passes.
     const auto background = juce::ImageCache::getFromMemory (BinaryData::background_png, BinaryData::background_pngSize);
     const auto expected = meanColour (background, middleHalf (background.getBounds()));
+    constexpr int channelTolerance = 20; // the window's edges and the scaling move the mean a little
     const auto looksPainted = [&expected] (juce::Colour colour)
     {
-        return std::abs (colour.getRed() - expected.getRed()) <= 20 && std::abs (colour.getGreen() - expected.getGreen()) <= 20
-               && std::abs (colour.getBlue() - expected.getBlue()) <= 20;
+        return std::abs (colour.getRed() - expected.getRed()) <= channelTolerance
+               && std::abs (colour.getGreen() - expected.getGreen()) <= channelTolerance
+               && std::abs (colour.getBlue() - expected.getBlue()) <= channelTolerance;
     };
 
     juce::Image image;
@@ -119,7 +121,7 @@ TEST (Standalone, ShowsTheEditorInItsWindow)
     EXPECT_GE (image.getHeight(), 693);
     EXPECT_LE (image.getHeight(), 820);
 
-    EXPECT_NEAR (shown.getRed(), expected.getRed(), 20);
-    EXPECT_NEAR (shown.getGreen(), expected.getGreen(), 20);
-    EXPECT_NEAR (shown.getBlue(), expected.getBlue(), 20);
+    EXPECT_NEAR (shown.getRed(), expected.getRed(), channelTolerance);
+    EXPECT_NEAR (shown.getGreen(), expected.getGreen(), channelTolerance);
+    EXPECT_NEAR (shown.getBlue(), expected.getBlue(), channelTolerance);
 }
