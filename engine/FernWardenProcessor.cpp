@@ -5,6 +5,7 @@
 #include "../editor/FernWardenEditor.h"
 #include "../presets/XmlGuard.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -21,7 +22,6 @@ namespace
     // copyXmlToBinary's block: a 4-byte magic number and a 4-byte text length
     // in front of the text.
     constexpr int binaryHeaderBytes = 8;
-    constexpr size_t decodingSlackBytes = 4;
 
     // The parameter tree's state type; named here so that a host thread never
     // has to read it off the tree while the message thread uses it.
@@ -337,17 +337,25 @@ void FernWardenProcessor::setStateInformation (const void* data, int sizeInBytes
     if (data == nullptr || sizeInBytes <= binaryHeaderBytes)
         return;
 
-    // Decoding a malformed last character looks a few bytes past the text: the
-    // copy keeps those bytes ours instead of reading beyond the host's block.
-    juce::MemoryBlock block (data, static_cast<size_t> (sizeInBytes));
-    block.ensureSize (block.getSize() + decodingSlackBytes, true);
+    // The text the framework's reader parses: what follows the header, up to
+    // the block's end or the length the header gives, whichever comes first.
+    const auto declaredBytes = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+    const auto textBytes = std::min (sizeInBytes - binaryHeaderBytes, declaredBytes);
 
-    const auto* text = static_cast<const char*> (block.getData()) + binaryHeaderBytes;
-
-    if (! XmlGuard::isSafe (text, static_cast<size_t> (sizeInBytes - binaryHeaderBytes)))
+    if (textBytes <= 0)
         return;
 
-    const auto xml = getXmlFromBinary (block.getData(), sizeInBytes);
+    // Exactly those bytes are vetted. They are the characters the parser reads
+    // only when they are well-formed UTF-8, so anything else is refused whole.
+    const auto* text = static_cast<const char*> (data) + binaryHeaderBytes;
+
+    if (! XmlGuard::isStrictUtf8 (text, static_cast<size_t> (textBytes))
+        || ! XmlGuard::isSafe (text, static_cast<size_t> (textBytes)))
+        return;
+
+    // Given a block that ends where the vetted text ends, the reader can read
+    // no other span.
+    const auto xml = getXmlFromBinary (data, binaryHeaderBytes + textBytes);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
         return;

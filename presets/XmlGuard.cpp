@@ -229,6 +229,62 @@ bool XmlGuard::isSafe (const char* text, size_t numBytes) noexcept
     return Scanner (text, numBytes).isSafe();
 }
 
+bool XmlGuard::isStrictUtf8 (const char* text, size_t numBytes) noexcept
+{
+    if (text == nullptr)
+        return numBytes == 0;
+
+    const auto* p = reinterpret_cast<const unsigned char*> (text);
+    const auto* const end = p + numBytes;
+
+    while (p < end)
+    {
+        const auto lead = *p++;
+
+        if (lead == 0)
+            return false;
+
+        if (lead < 0x80)
+            continue;
+
+        // Unicode's table of well-formed sequences: the lead byte gives the
+        // number of continuation bytes, and the first of them has a narrower
+        // range after E0 and F0 (no overlong forms), ED (no surrogates) and F4
+        // (nothing above U+10FFFF). C0, C1 and F5 to FF never occur.
+        size_t continuations = 0;
+        unsigned char low = 0x80, high = 0xbf;
+
+        if (lead >= 0xc2 && lead <= 0xdf)
+            continuations = 1;
+        else if (lead >= 0xe0 && lead <= 0xef)
+            continuations = 2;
+        else if (lead >= 0xf0 && lead <= 0xf4)
+            continuations = 3;
+        else
+            return false;
+
+        if (lead == 0xe0)
+            low = 0xa0;
+        else if (lead == 0xed)
+            high = 0x9f;
+        else if (lead == 0xf0)
+            low = 0x90;
+        else if (lead == 0xf4)
+            high = 0x8f;
+
+        if (static_cast<size_t> (end - p) < continuations || *p < low || *p > high)
+            return false;
+
+        for (size_t i = 1; i < continuations; ++i)
+            if ((p[i] & 0xc0) != 0x80)
+                return false;
+
+        p += continuations;
+    }
+
+    return true;
+}
+
 std::unique_ptr<juce::XmlElement> XmlGuard::parse (const juce::String& text)
 {
     const auto* utf8 = text.toRawUTF8();

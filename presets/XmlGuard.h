@@ -26,6 +26,16 @@ public:
     // it cannot vouch for is refused.
     static bool isSafe (const char* text, size_t numBytes) noexcept;
 
+    // True when the bytes are well-formed UTF-8 throughout (every character in
+    // its shortest form, none cut short, no surrogate, nothing above U+10FFFF)
+    // and hold no zero byte. The framework's decoder makes other characters of
+    // anything else (a stray continuation byte reads as the ASCII character of
+    // its low six bits, an overlong form as the character it spells, so that
+    // 0xA6 and C0 A6 are both '&') and steps back over such bytes differently
+    // than it stepped forward. Only for text that passes is what isSafe vets
+    // byte by byte what the parser reads character by character.
+    static bool isStrictUtf8 (const char* text, size_t numBytes) noexcept;
+
     // The document element of the text, or nullptr when it is refused or does
     // not parse.
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);

@@ -73,7 +73,7 @@ private:
         const auto span = [&] { return static_cast<int> (block.getSize() - std::min (offset, block.getSize())); };
         const auto at = [&] { return offset + static_cast<size_t> (below (span() + 1)); };
 
-        switch (below (5))
+        switch (below (6))
         {
             case 0: // flip a few bits
                 for (int i = below (4) + 1; i > 0 && span() > 0; --i)
@@ -105,6 +105,13 @@ private:
                 break;
             }
 
+            case 4: // bytes that are not UTF-8 inserted
+            {
+                const auto bytes = notUtf8();
+                block.insert (bytes.data(), bytes.size(), at());
+                break;
+            }
+
             default: // a stretch removed or repeated
             {
                 const auto start = at();
@@ -115,6 +122,46 @@ private:
                     block.insert (juce::MemoryBlock (block.begin() + start, length).getData(), length, start);
                 break;
             }
+        }
+    }
+
+    // A sequence that well-formed UTF-8 never holds: stray continuation
+    // bytes, an overlong form, a lead byte without what follows it, a
+    // surrogate, or a character above U+10FFFF.
+    std::vector<char> notUtf8()
+    {
+        const auto byte = [] (int value) { return static_cast<char> (value); };
+        // The framework's decoder reads a stray continuation byte, and the
+        // last of an overlong form, as the character of its low six bits:
+        // half of them here are characters that mean something in markup.
+        const auto continuation = [&]
+        {
+            static constexpr char markup[] = "&<>\"';#/=?!- ";
+            return byte (0x80 | (below (2) == 0 ? markup[below (sizeof (markup) - 1)] : below (0x40)));
+        };
+
+        switch (below (5))
+        {
+            case 0:
+            {
+                std::vector<char> run (static_cast<size_t> (below (3) + 1));
+                for (auto& b : run)
+                    b = continuation();
+                return run;
+            }
+            case 1:
+                switch (below (3))
+                {
+                    case 0: return { byte (0xc0 + below (2)), continuation() };
+                    case 1: return { byte (0xe0), byte (0x80 + below (0x20)), continuation() };
+                    default: return { byte (0xf0), byte (0x80 + below (0x10)), continuation(), continuation() };
+                }
+            case 2: return { byte (0xc2 + below (0xf5 - 0xc2)) };
+            case 3: return { byte (0xed), byte (0xa0 + below (0x20)), continuation() };
+            default:
+                if (below (2) == 0)
+                    return { byte (0xf4), byte (0x90 + below (0x30)), continuation(), continuation() };
+                return { byte (0xf5 + below (0x100 - 0xf5)) };
         }
     }
 
