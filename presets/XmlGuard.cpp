@@ -117,7 +117,9 @@ namespace
 
         // An entity reference is a run of letters, digits and '#' closed by ';'.
         // Anything else could make the parser read past quotes and tags, or
-        // parse the reference's text as markup.
+        // parse the reference's text as markup; and one that the text ends in
+        // unclosed ("&#x") makes it step over the text's terminating zero and
+        // read on past the end.
         bool skipEntity() noexcept
         {
             ++p;
@@ -125,10 +127,7 @@ namespace
             while (p < end && (std::isalnum (static_cast<unsigned char> (*p)) || *p == '#'))
                 ++p;
 
-            if (p == end)
-                return true;
-
-            if (*p != ';')
+            if (p == end || *p != ';')
                 return false;
 
             ++p;

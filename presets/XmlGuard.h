@@ -21,8 +21,8 @@ public:
 
     // True when the text (UTF-8; parsing stops at a zero byte) holds no document
     // type definition, no entity reference other than a plain name or character
-    // number, no non-ASCII tag or attribute name, and nests elements no deeper
-    // than maxNesting. Well-formed text of either format always passes; anything
+    // number closed by ';', no non-ASCII tag or attribute name, and nests
+    // elements no deeper than maxNesting. Well-formed text of either format always passes; anything
     // it cannot vouch for is refused.
     static bool isSafe (const char* text, size_t numBytes) noexcept;
 

@@ -131,9 +131,10 @@ private:
     std::vector<char> notUtf8()
     {
         const auto byte = [] (int value) { return static_cast<char> (value); };
-        // The framework's decoder reads a stray continuation byte, and the
-        // last of an overlong form, as the character of its low six bits:
-        // half of them here are characters that mean something in markup.
+        // The framework's decoder reads a stray continuation byte as the
+        // character of its low six bits, and C0 followed by one as that
+        // character too: half of them here are characters that mean something
+        // in markup.
         const auto continuation = [&]
         {
             static constexpr char markup[] = "&<>\"';#/=?!- ";

@@ -15,7 +15,7 @@
 // finite and inside its range, and no saved file is touched.
 namespace
 {
-    constexpr int stateCases = 6000;
+    constexpr int stateCases = 20000;
     constexpr int fileCases = 4000;
 
     using mutation::Mutator;

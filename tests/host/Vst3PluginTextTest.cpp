@@ -22,11 +22,25 @@ using Vst3PluginText = Vst3Envelope;
 
 constexpr size_t headerBytes = 8; // "VC2!", then the text's length
 
+// Where the length field ends the text: at the end of the whole text, or
+// at the end of the edited bytes; either moved by `change` bytes.
+struct Length
+{
+    enum class From
+    {
+        wholeText,
+        editsEnd,
+    };
+
+    From from = From::wholeText;
+    int change = 0;
+};
+
 // A component stream with the plug-in's text edited: the first `from` in it
-// made `to`, its length field made the new text's length plus lengthChange,
-// and the zero after the text and the client's envelope kept.
+// made `to`, its length field set as `length` says, and the zero after the
+// text and the client's envelope kept.
 juce::MemoryBlock withEditedText (const juce::MemoryBlock& component, const std::string& from, const std::string& to,
-                                  int lengthChange = 0)
+                                  Length length)
 {
     const auto textBytes = juce::ByteOrder::littleEndianInt (component.begin() + 4);
     auto text = std::string (component.begin() + headerBytes, textBytes);
@@ -36,7 +50,8 @@ juce::MemoryBlock withEditedText (const juce::MemoryBlock& component, const std:
         return component;
     text.replace (at, from.size(), to);
 
-    const auto declared = static_cast<juce::uint32> (static_cast<int> (text.size()) + lengthChange);
+    const auto end = length.from == Length::From::wholeText ? text.size() : at + to.size();
+    const auto declared = static_cast<juce::uint32> (static_cast<int> (end) + length.change);
     juce::MemoryBlock block (component.getData(), 4);
     block.append (&declared, 4);
     block.append (text.data(), text.size());
@@ -48,8 +63,8 @@ juce::MemoryBlock withEditedText (const juce::MemoryBlock& component, const std:
 struct Case
 {
     std::string what, from, to;
-    int lengthChange;
     const HostedState& after; // what the instance holds once the block has arrived
+    Length length {};
 };
 
 TEST_F (Vst3PluginText, TextThatIsNotUtf8IsRefusedWholeAndWellFormedNamesRestoreExactly)
@@ -96,32 +111,37 @@ TEST_F (Vst3PluginText, TextThatIsNotUtf8IsRefusedWholeAndWellFormedNamesRestore
     const auto wholeName = "presetName=\"" + name + "\"";
 
     const Case cases[] {
-        { "A3 A6 in a PARAM id", "id=\"gain\"", "id=\"ga\xa3\xa6in\"", 0, first },
-        { "A3 A6 in a PARAM value", "id=\"bypass\" value=\"0", "id=\"bypass\" value=\"0\xa3\xa6", 0, first },
-        { "A3 A6 in presetName", inName, inName + "\xa3\xa6", 0, first },
-        { "A6 alone, read as '&'", inName, inName + "\xa6", 0, first },
-        { "BC alone, read as '<'", inName, inName + "\xbc", 0, first },
-        { "BE alone, read as '>'", inName, inName + "\xbe", 0, first },
-        { "A2 alone, read as '\"'", inName, inName + "\xa2", 0, first },
-        { "BB alone, read as ';'", inName, inName + "\xbb", 0, first },
-        { "80 alone, read as the end of the text", inName, inName + "\x80", 0, first },
-        { "C0 A6, an overlong '&'", inName, inName + "\xc0\xa6", 0, first },
-        { "C1 BC, an overlong '|'", inName, inName + "\xc1\xbc", 0, first },
-        { "E0 80 A6, an overlong '&'", inName, inName + "\xe0\x80\xa6", 0, first },
-        { "F0 8F BF BF, an overlong U+FFFF", inName, inName + "\xf0\x8f\xbf\xbf", 0, first },
-        { "a lone lead byte at the end of a value", "presetIsUser=\"0\"", "presetIsUser=\"0\xc3\"", 0, first },
-        { "ED B0 80, a lone surrogate", inName, inName + "\xed\xb0\x80", 0, first },
-        { "F4 90 80 80, above U+10FFFF", inName, inName + "\xf4\x90\x80\x80", 0, first },
-        { "F5, never a lead byte", inName, inName + "\xf5\x80\x80\x80", 0, first },
+        { "A3 A6 in a PARAM id", "id=\"gain\"", "id=\"ga\xa3\xa6in\"", first },
+        { "A3 A6 in a PARAM value", "id=\"bypass\" value=\"0", "id=\"bypass\" value=\"0\xa3\xa6", first },
+        { "A3 A6 in presetName", inName, inName + "\xa3\xa6", first },
+        { "A6 alone, read as '&'", inName, inName + "\xa6", first },
+        { "BC alone, read as '<'", inName, inName + "\xbc", first },
+        { "BE alone, read as '>'", inName, inName + "\xbe", first },
+        { "A2 alone, read as '\"'", inName, inName + "\xa2", first },
+        { "BB alone, read as ';'", inName, inName + "\xbb", first },
+        { "80 alone, read as the end of the text", inName, inName + "\x80", first },
+        { "C0 A6, an overlong '&'", inName, inName + "\xc0\xa6", first },
+        { "C1 BC, an overlong '|'", inName, inName + "\xc1\xbc", first },
+        { "E0 80 A6, an overlong '&'", inName, inName + "\xe0\x80\xa6", first },
+        { "E0 9F BF, the last overlong form of three bytes", inName, inName + "\xe0\x9f\xbf", first },
+        { "F0 8F BF BF, an overlong U+FFFF", inName, inName + "\xf0\x8f\xbf\xbf", first },
+        { "a lone lead byte at the end of a value", "presetIsUser=\"0\"", "presetIsUser=\"0\xc3\"", first },
+        { "ED A0 80, the first surrogate", inName, inName + "\xed\xa0\x80", first },
+        { "ED B0 80, a lone low surrogate", inName, inName + "\xed\xb0\x80", first },
+        { "F4 90 80 80, above U+10FFFF", inName, inName + "\xf4\x90\x80\x80", first },
+        { "F5, never a lead byte", inName, inName + "\xf5\x80\x80\x80", first },
         // The parser ignores what follows the document, so of these two only
         // the declared length, ending inside the character, refuses the block.
-        { "a declared length that ends inside a multi-byte character", "</FernWarden>", "</FernWarden>\xc3\xa9", -1,
-          first },
-        { "the same character whole", "</FernWarden>", "</FernWarden>\xc3\xa9", 0, other },
-        { "Greek, CJK and an emoji in UTF-8", wholeName, "presetName=\"" + scripts.toStdString() + "\"", 0,
-          withScripts },
+        { "a declared length that ends inside a multi-byte character", "</FernWarden>", "</FernWarden>\xc3\xa9",
+          first, { Length::From::editsEnd, -1 } },
+        { "the same character whole", "</FernWarden>", "</FernWarden>\xc3\xa9", other },
+        { "a declared length that counts the zero after the text", "</FernWarden>", "</FernWarden>", first,
+          { Length::From::wholeText, 1 } },
+        { "a declared length that ends on an unclosed character reference", inName, inName + "&#x", first,
+          { Length::From::editsEnd, 0 } },
+        { "Greek, CJK and an emoji in UTF-8", wholeName, "presetName=\"" + scripts.toStdString() + "\"", withScripts },
         { "the first and last characters of each length in UTF-8", wholeName,
-          "presetName=\"" + edges.toStdString() + "\"", 0, withEdges },
+          "presetName=\"" + edges.toStdString() + "\"", withEdges },
     };
 
     Watchdog watchdog;
@@ -133,7 +153,7 @@ TEST_F (Vst3PluginText, TextThatIsNotUtf8IsRefusedWholeAndWellFormedNamesRestore
 
         // Made before the load, so that only the load itself is watched.
         const auto hostBlock =
-            withComponentBlock (hostStateOf (*target), withEditedText (other.component, c.from, c.to, c.lengthChange));
+            withComponentBlock (hostStateOf (*target), withEditedText (other.component, c.from, c.to, c.length));
         const auto measure = watchdog.run (c.what, [&] { restoreHostState (*target, hostBlock); });
         EXPECT_LT (measure.residentGrowthBytes, watchdog.growthLimitBytes());
 
