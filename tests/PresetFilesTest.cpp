@@ -169,7 +169,7 @@ TEST_F (PresetFiles, aFileThatIsNotAPresetLeavesTheRecordUntouched)
         { "an entity that expands itself", bomb },
         { "an entity from another file", elsewhere },
         { "markup smuggled in an entity", "<FERN_WARDEN_PRESET>&<a><a><a>;</FERN_WARDEN_PRESET>" },
-        { "a character reference the file ends in", "<FERN_WARDEN_PRESET gain=\"&#x" },
+        { "a character reference the file ends in", "<FERN_WARDEN_PRESET>&#x" },
     };
 
     for (const auto& c : cases)

@@ -137,8 +137,9 @@ TEST_F (Vst3PluginText, TextThatIsNotUtf8IsRefusedWholeAndWellFormedNamesRestore
         { "the same character whole", "</FernWarden>", "</FernWarden>\xc3\xa9", other },
         { "a declared length that counts the zero after the text", "</FernWarden>", "</FernWarden>", first,
           { Length::From::wholeText, 1 } },
-        { "a declared length that ends on an unclosed character reference", inName, inName + "&#x", first,
-          { Length::From::editsEnd, 0 } },
+        // After an unclosed "&#x" the parser steps over the text's end.
+        { "a declared length that ends on an unclosed character reference", "presetIsUser=\"0\">",
+          "presetIsUser=\"0\">&#x", first, { Length::From::editsEnd, 0 } },
         { "Greek, CJK and an emoji in UTF-8", wholeName, "presetName=\"" + scripts.toStdString() + "\"", withScripts },
         { "the first and last characters of each length in UTF-8", wholeName,
           "presetName=\"" + edges.toStdString() + "\"", withEdges },
