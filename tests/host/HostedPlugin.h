@@ -100,16 +100,21 @@ inline std::unique_ptr<juce::XmlElement> pluginStateXml (juce::AudioPluginInstan
     return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
 }
 
-// Makes the named user preset current with the present values, as a project
-// that names it does: through a restore of the plug-in's own state.
-inline void loadUserPresetState (juce::AudioPluginInstance& plugin, const juce::String& name)
+// Makes the named preset current with the present values, as a project that
+// names it does: through a restore of the plug-in's own state.
+inline void loadPresetState (juce::AudioPluginInstance& plugin, const juce::String& name, bool isUser)
 {
     auto xml = pluginStateXml (plugin);
     ASSERT_NE (xml, nullptr);
     xml->setAttribute ("presetName", name);
-    xml->setAttribute ("presetIsUser", 1);
+    xml->setAttribute ("presetIsUser", isUser ? 1 : 0);
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (*xml, block);
     loadComponentBlock (plugin, block);
+}
+
+inline void loadUserPresetState (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    loadPresetState (plugin, name, true);
 }
 } // namespace hosting

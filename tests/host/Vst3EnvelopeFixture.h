@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace hosting
@@ -32,10 +33,14 @@ protected:
         targetStart = hostStateOf (*target);
     }
 
-    // The source in one condition; its component stream is the block to load.
-    HostedState sourceState (std::initializer_list<std::pair<const char*, float>> values, bool clientBypass)
+    // The source in one condition, from a factory program when one is given;
+    // its component stream is the block to load.
+    HostedState sourceState (std::initializer_list<std::pair<const char*, float>> values, bool clientBypass,
+                             std::optional<int> program = {})
     {
         restoreHostState (*source, sourceStart);
+        if (program.has_value())
+            source->setCurrentProgram (*program);
         for (const auto& [name, value] : values)
             setValue (*source, name, value);
         source->getBypassParameter()->setValueNotifyingHost (clientBypass ? 1.0f : 0.0f);

@@ -10,9 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
-#include <utility>
 
 using namespace hosting;
 
@@ -69,19 +67,10 @@ struct Case
 
 TEST_F (Vst3PluginText, TextThatIsNotUtf8IsRefusedWholeAndWellFormedNamesRestoreExactly)
 {
-    const auto programState = [this] (int program, std::initializer_list<std::pair<const char*, float>> values)
-    {
-        restoreHostState (*source, sourceStart);
-        source->setCurrentProgram (program);
-        for (const auto& [name, value] : values)
-            setValue (*source, name, value);
-        return settledState (*source);
-    };
-
     // The instance holds a factory preset with a turned knob when each block
     // arrives; the blocks are made from another one.
-    const auto first = programState (2, { { "Gain", 0.72f } });
-    const auto other = programState (6, { { "Volume", 0.33f } });
+    const auto first = sourceState ({ { "Gain", 0.72f } }, false, 2);
+    const auto other = sourceState ({ { "Volume", 0.33f } }, false, 6);
     ASSERT_FALSE (first.samePluginState (other));
 
     // The other state under another name, as the framework's writer saves it:
@@ -89,11 +78,7 @@ TEST_F (Vst3PluginText, TextThatIsNotUtf8IsRefusedWholeAndWellFormedNamesRestore
     const auto renamed = [&] (const juce::String& presetName)
     {
         loadComponentBlock (*source, other.component);
-        auto xml = pluginStateXml (*source);
-        xml->setAttribute ("presetName", presetName);
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (*xml, block);
-        loadComponentBlock (*source, block);
+        loadPresetState (*source, presetName, false);
         EXPECT_EQ (pluginStateXml (*source)->getStringAttribute ("presetName"), presetName);
         return settledState (*source);
     };
